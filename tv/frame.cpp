@@ -1,0 +1,75 @@
+#include "tv/frame.h"
+
+#include "tv/text.h"
+#include "tv/window.h"
+
+TFrame::TFrame(const TRect& bounds) : TView(bounds) {
+    growMode = gfGrowHiX | gfGrowHiY;
+    eventMask |= evBroadcast;
+}
+
+void TFrame::setState(ushort aState, Boolean enable) {
+    TView::setState(aState, enable);
+    if (aState & (sfActive | sfDragging)) drawView();
+}
+
+void TFrame::draw() {
+    bool active = state & sfActive;
+    TColorAttr a = colorOf(active ? ColorRole::frameActive : ColorRole::framePassive);
+    char32_t h = active ? U'═' : U'─', v = active ? U'║' : U'│';
+    TDrawBuffer b;
+    b.moveChar(0, h, a, size.x);
+    b.putChar(0, active ? U'╔' : U'┌');
+    b.putChar(size.x - 1, active ? U'╗' : U'┐');
+    auto* w = dynamic_cast<TWindow*>(owner);
+    if (w && !w->title.empty()) {
+        int tw = tv::text::width(w->title) + 2;
+        int x = std::max(iconRight + 1, (size.x - tw) / 2);
+        int room = size.x - 1 - x;
+        if (room > 2) {
+            b.moveChar(x, U' ', a, 1);
+            int used = b.moveStr(x + 1, w->title, a, room - 2);
+            b.moveChar(x + 1 + used, U' ', a, 1);
+        }
+    }
+    if (active && w && (w->flags & wfClose) && size.x > iconRight + 1) {
+        b.moveStr(iconLeft, "[", a);
+        b.moveChar(iconLeft + 1, U'■', colorOf(ColorRole::frameIcon), 1);
+        b.moveStr(iconLeft + 2, "]", a);
+    }
+    writeLine(0, 0, size.x, 1, b);
+    b.moveChar(0, U' ', colorOf(ColorRole::dialogText), size.x);
+    b.moveChar(0, v, a, 1);
+    b.moveChar(size.x - 1, v, a, 1);
+    writeLine(0, 1, size.x, size.y - 2, b);
+    b.moveChar(0, h, a, size.x);
+    b.putChar(0, active ? U'╚' : U'└');
+    b.putChar(size.x - 1, active ? U'╝' : U'┘');
+    writeLine(0, size.y - 1, size.x, 1, b);
+}
+
+void TFrame::handleEvent(TEvent& event) {
+    TView::handleEvent(event);
+    if (event.what != evMouseDown) return;
+    TPoint m = makeLocal(event.mouse.where);
+    auto* w = dynamic_cast<TWindow*>(owner);
+    if (m.y == 0 && m.x >= iconLeft && m.x < iconRight && (state & sfActive) && w &&
+        (w->flags & wfClose)) {
+        // The icon acts on release, and only if the mouse is still on it.
+        bool over = true;
+        while (mouseEvent(event, evMouseMove)) {
+            TPoint p = makeLocal(event.mouse.where);
+            over = p.y == 0 && p.x >= iconLeft && p.x < iconRight;
+        }
+        TPoint p = makeLocal(event.mouse.where);
+        over = p.y == 0 && p.x >= iconLeft && p.x < iconRight;
+        if (over) {
+            TEvent e;
+            e.what = evCommand;
+            e.message.command = cmClose;
+            e.message.infoPtr = owner;
+            putEvent(e);
+        }
+        clearEvent(event);
+    }
+}
