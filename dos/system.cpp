@@ -1,0 +1,201 @@
+#include "dos/system.h"
+
+#include "dos/drives.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+Runner& currentRunner() {
+    static Runner runner;
+    return runner;
+}
+
+std::string& programDirectoryOverride() {
+    static std::string directory;
+    return directory;
+}
+
+std::string programDirectory() {
+    if (!programDirectoryOverride().empty()) return programDirectoryOverride();
+    std::vector<char> buffer(4096);
+    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return std::string();
+    std::string exe(buffer.data(), static_cast<size_t>(length));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+// 0 when `path` is a file this process may execute, else the errno execve would give.
+int executableError(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EACCES;
+    if (::access(path.c_str(), X_OK) != 0) return errno;
+    return 0;
+}
+
+// Like execvp's search: a non-executable match is remembered (EACCES) but the search goes on.
+std::optional<std::string> findProgram(const std::string& name, int& error) {
+    if (name.empty()) {
+        error = ENOENT;
+        return std::nullopt;
+    }
+    if (name.find('/') != std::string::npos) {
+        error = executableError(name);
+        return error == 0 ? std::optional<std::string>(name) : std::nullopt;
+    }
+    std::vector<std::string> directories;
+    if (std::string own = programDirectory(); !own.empty()) directories.push_back(own);
+    const char* pathVariable = std::getenv("PATH");
+    std::string_view path = pathVariable ? pathVariable : "/bin:/usr/bin";
+    for (size_t start = 0;;) {
+        size_t colon = path.find(':', start);
+        std::string_view entry = path.substr(start, colon - start);
+        directories.emplace_back(entry.empty() ? "." : entry);
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    bool sawNotExecutable = false;
+    for (const std::string& directory : directories) {
+        std::string candidate = directory + "/" + name;
+        int candidateError = executableError(candidate);
+        if (candidateError == 0) return candidate;
+        if (candidateError == EACCES) sawNotExecutable = true;
+    }
+    error = sawNotExecutable ? EACCES : ENOENT;
+    return std::nullopt;
+}
+
+// Spawns and waits the way the C library's system does: SIGINT and SIGQUIT ignored and SIGCHLD
+// blocked in the caller meanwhile, the child started with the caller's original mask.
+int spawnAndWait(const std::string& program, std::vector<std::string>& words,
+                 const std::string& redirect, bool append) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!redirect.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.c_str(),
+                                         O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction oldInterrupt, oldQuit;
+    ::sigaction(SIGINT, &ignore, &oldInterrupt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+    sigset_t childSignal, oldMask;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    ::pthread_sigmask(SIG_BLOCK, &childSignal, &oldMask);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // An ignored signal stays ignored across exec; the child gets the defaults back. SIGPIPE is
+    // included because a terminal program may ignore it, which would confuse a child that
+    // writes into a pipe.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &oldMask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    int result = -1;
+    int error = 0;
+    pid_t pid = 0;
+    int spawnError =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (spawnError != 0) {
+        error = spawnError;
+    } else {
+        int status = 0;
+        pid_t waited;
+        do {
+            waited = ::waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        if (waited < 0)
+            error = errno;
+        else if (WIFEXITED(status))
+            result = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result = 128 + WTERMSIG(status);
+        else
+            error = ECHILD;
+    }
+
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::sigaction(SIGINT, &oldInterrupt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    if (result < 0) errno = error;
+    return result;
+}
+
+int runCommandLine(const char* commandLine) {
+    CommandLine parsed;
+    if (!parseCommandLine(commandLine, parsed) || parsed.words.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    // A drive path whose drive cannot be resolved stays as written: the program reports it.
+    for (std::string& word : parsed.words) {
+        if (!isDrivePath(word)) continue;
+        if (std::optional<std::string> host = toHostPath(word)) word = *host;
+    }
+    std::string redirect;
+    if (!parsed.redirect.empty()) {
+        std::optional<std::string> host = toHostPath(parsed.redirect);
+        if (!host) {
+            errno = ENOENT;
+            return -1;
+        }
+        redirect = *host;
+    }
+    int error = 0;
+    std::optional<std::string> program = findProgram(parsed.words.front(), error);
+    if (!program) {
+        errno = error;
+        return -1;
+    }
+    return spawnAndWait(*program, parsed.words, redirect, parsed.append);
+}
+
+} // namespace
+
+int system(const char* commandLine) {
+    if (!commandLine) return 1;
+    if (currentRunner()) return currentRunner()(commandLine);
+    return runCommandLine(commandLine);
+}
+
+void setRunner(Runner runner) {
+    currentRunner() = std::move(runner);
+}
+
+void setProgramDirectory(std::string directory) {
+    programDirectoryOverride() = std::move(directory);
+}
+
+} // namespace dos

@@ -1,0 +1,34 @@
+#pragma once
+
+// A `system` that runs a command line as DOS's C library does, without any shell: the line is
+// split into words (command_line.h), drive paths among the words and the redirection target
+// are translated to host paths (drives.h), and the program is started with posix_spawn.
+
+#include "dos/command_line.h"
+
+#include <functional>
+#include <string>
+
+namespace dos {
+
+// The program (first word) is looked up beside the running executable, then on $PATH; a word
+// holding '/' is a path. Standard output goes to the `>`/`>>` target (mode 0666 before the
+// umask); standard input and error are the caller's. SIGINT and SIGQUIT are ignored while the
+// child runs and are at their defaults in the child.
+//
+// Returns -1 with errno set when the program cannot be started (EINVAL: bad or empty line;
+// ENOENT: not found, or an unmapped drive as redirection target; EACCES: not executable),
+// else its exit code, or 128 plus the signal number that ended it. A null line answers 1
+// (a command processor is available).
+int system(const char* commandLine);
+
+// Seam for tests: a runner that is set receives every command line instead of the spawning
+// implementation, and its result is returned. An empty runner restores the real one.
+using Runner = std::function<int(const char* commandLine)>;
+void setRunner(Runner runner);
+
+// Seam for tests: the directory searched before $PATH. Empty restores the directory of the
+// running executable.
+void setProgramDirectory(std::string directory);
+
+} // namespace dos

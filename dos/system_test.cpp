@@ -1,0 +1,244 @@
+#include "dos/system.h"
+
+#include "dos/drives.h"
+#include "dos/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace dos {
+namespace {
+
+using test::TempDir;
+using Words = std::vector<std::string>;
+
+// Drive C: is a temp folder; the helper program dos_test_child is found beside the
+// "executable" through the program-directory seam.
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::makeDirectories(tmp / "c/DEV/Tools");
+        test::makeDirectories(tmp / "a");
+        configure({{"KIRNEX_DRIVE_C", tmp / "c"}, {"KIRNEX_DRIVE_A", tmp / "a"}});
+        setProgramDirectory(test::helperDirectory());
+    }
+    void TearDown() override {
+        setProgramDirectory("");
+        setRunner({});
+        configure({});
+    }
+
+    int run(const std::string& line) { return dos::system(line.c_str()); }
+
+    // The argv the child saw, written by `dos_test_child args FILE ...`.
+    Words childArguments(const std::string& file) {
+        Words words;
+        std::string content = test::readFile(file);
+        for (size_t start = 0; start < content.size();) {
+            size_t end = content.find('\0', start);
+            words.push_back(content.substr(start, end - start));
+            start = end + 1;
+        }
+        return words;
+    }
+
+    void writeScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
+        test::makeDirectories(std::filesystem::path(path).parent_path());
+        test::writeFile(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), mode);
+    }
+
+    TempDir tmp;
+};
+
+TEST_F(SystemTest, ReturnsTheExitCode) {
+    for (int code : {0, 1, 7, 255})
+        EXPECT_EQ(run("dos_test_child exit " + std::to_string(code)), code);
+}
+
+TEST_F(SystemTest, ChildEndedByASignalGives128PlusTheSignal) {
+    EXPECT_EQ(run("dos_test_child signal 15"), 128 + SIGTERM);
+    EXPECT_EQ(run("dos_test_child signal 9"), 128 + SIGKILL);
+}
+
+TEST_F(SystemTest, ProgramThatCannotBeStartedGivesMinusOneAndErrno) {
+    writeScript(tmp / "bin/plain", "exit 0", 0644);
+    struct Case {
+        std::string line;
+        int error;
+    };
+    const Case cases[] = {
+        {"kirnex-surely-no-such-program", ENOENT},
+        {tmp / "nowhere/prog", ENOENT},
+        {"Q:/prog", ENOENT},
+        {"\"\"", ENOENT},
+        {tmp / "bin/plain", EACCES},
+        {tmp / "bin", EACCES},
+        {"dos_test_child exit 0 > Q:/out", ENOENT},
+        {"dos_test_child exit 0 > " + tmp / "nowhere/out", ENOENT},
+        {"dos_test_child \"unterminated", EINVAL},
+        {"dos_test_child > a > b", EINVAL},
+        {"", EINVAL},
+        {"> " + tmp / "out", EINVAL},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(run(c.line), -1) << c.line;
+        EXPECT_EQ(errno, c.error) << c.line;
+    }
+    EXPECT_FALSE(test::exists(tmp / "out")) << "no program, yet the redirection happened";
+
+    setProgramDirectory(tmp / "bin");
+    errno = 0;
+    EXPECT_EQ(run("plain"), -1);
+    EXPECT_EQ(errno, EACCES) << "found but not executable";
+}
+
+TEST_F(SystemTest, NullLineAsksWhetherCommandsCanRun) {
+    EXPECT_EQ(dos::system(nullptr), 1);
+}
+
+TEST_F(SystemTest, RedirectsStandardOutput) {
+    const std::string out = tmp / "out.txt";
+    ASSERT_EQ(run("dos_test_child print hello > " + out), 0);
+    EXPECT_EQ(test::readFile(out), "hello\n");
+    ASSERT_EQ(run("dos_test_child print world>>" + out), 0);
+    EXPECT_EQ(test::readFile(out), "hello\nworld\n");
+    ASSERT_EQ(run("dos_test_child print again >" + out), 0);
+    EXPECT_EQ(test::readFile(out), "again\n") << "> truncates";
+    ASSERT_EQ(run("dos_test_child print lost > /dev/null"), 0);
+    ASSERT_EQ(run("dos_test_child print \"in drive\" > c:\\dev\\TOOLS\\log.txt"), 0);
+    EXPECT_EQ(test::readFile(tmp / "c/DEV/Tools/log.txt"), "in drive\n");
+}
+
+TEST_F(SystemTest, RedirectionCreatesWithMode0666BeforeTheUmask) {
+    test::ScopedUmask mask(0);
+    ASSERT_EQ(run("dos_test_child print x > " + tmp / "mode.txt"), 0);
+    EXPECT_EQ(test::fileMode(tmp / "mode.txt"), 0666u);
+}
+
+TEST_F(SystemTest, TranslatesDrivePathsAmongTheWords) {
+    const std::string out = tmp / "args";
+    ASSERT_EQ(run("dos_test_child args " + out +
+                  " C:/KAVRO c:\\dev\\tools A:/*.zip C:DEV\\..\\..\\x"
+                  " HKEY_LOCAL_MACHINE\\System\\x Q:/x /dev/null -o \"two words\" \"\""),
+              0);
+    EXPECT_EQ(childArguments(out),
+              (Words{"dos_test_child", "args", out, tmp / "c/KAVRO", tmp / "c/DEV/Tools",
+                     tmp / "a/*.zip", tmp / "c/x", "HKEY_LOCAL_MACHINE\\System\\x", "Q:/x",
+                     "/dev/null", "-o", "two words", ""}));
+}
+
+TEST_F(SystemTest, ShellMetacharactersReachTheProgramAsOneArgument) {
+    test::ScopedCurrentDirectory cwd(tmp.path());
+    const std::string weird = "-x; touch pwned & echo $HOME `touch pwned2` | cat * (sub) "
+                              "\"dq\" 'sq' >redirected <in $(touch pwned3) \\ \t end";
+    const std::string inDrive = "C:/odd dir; $(touch pwned4)/\"f\" && *";
+    const std::string out = tmp / "args";
+    ASSERT_EQ(run("dos_test_child args " + quotePathArg(out) + " " + quotePathArg(weird) + " " +
+                  quotePathArg(inDrive)),
+              0);
+    EXPECT_EQ(childArguments(out), (Words{"dos_test_child", "args", out, "./" + weird,
+                                          tmp / "c/odd dir; $(touch pwned4)/\"f\" && *"}));
+    for (const char* name : {"pwned", "pwned2", "pwned3", "pwned4", "redirected", "in"})
+        EXPECT_FALSE(test::exists(tmp / name)) << name;
+}
+
+TEST_F(SystemTest, ProgramsBesideTheExecutableComeBeforePath) {
+    writeScript(tmp / "own/kx_which", "echo own");
+    writeScript(tmp / "path/kx_which", "echo path");
+    writeScript(tmp / "path/kx_only_on_path", "echo path only");
+    test::ScopedEnvironmentVariable path("PATH", tmp / "path" + ":/usr/bin:/bin");
+    setProgramDirectory(tmp / "own");
+    const std::string out = tmp / "out.txt";
+
+    ASSERT_EQ(run("kx_which > " + out), 0);
+    EXPECT_EQ(test::readFile(out), "own\n");
+    ASSERT_EQ(run("kx_only_on_path > " + out), 0);
+    EXPECT_EQ(test::readFile(out), "path only\n");
+
+    ::chmod((tmp / "own/kx_which").c_str(), 0644);
+    ASSERT_EQ(run("kx_which > " + out), 0) << "a non-executable match does not stop the search";
+    EXPECT_EQ(test::readFile(out), "path\n");
+
+    ASSERT_EQ(run(tmp / "own/../path/kx_which > " + out), 0) << "a word with '/' is a path";
+    EXPECT_EQ(test::readFile(out), "path\n");
+}
+
+TEST_F(SystemTest, ProgramPathOnADriveIsTranslated) {
+    writeScript(tmp / "c/DEV/Tools/hello", "echo hello from the drive");
+    ASSERT_EQ(run("c:\\dev\\tools\\HELLO > " + tmp / "out.txt"), 0);
+    EXPECT_EQ(test::readFile(tmp / "out.txt"), "hello from the drive\n");
+}
+
+// Restores a signal's disposition after a test that changes it.
+class ScopedSignal {
+public:
+    ScopedSignal(int signal, void (*handler)(int)) : signal_(signal) {
+        struct sigaction action = {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, &old_);
+    }
+    ~ScopedSignal() { ::sigaction(signal_, &old_, nullptr); }
+
+private:
+    int signal_;
+    struct sigaction old_;
+};
+
+volatile sig_atomic_t signalsCaught = 0;
+void countSignal(int) {
+    signalsCaught = signalsCaught + 1;
+}
+
+void (*currentHandler(int signal))(int) {
+    struct sigaction current;
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler;
+}
+
+TEST_F(SystemTest, ChildGetsDefaultSignalDispositions) {
+    ScopedSignal interrupt(SIGINT, SIG_IGN);
+    ScopedSignal quit(SIGQUIT, countSignal);
+    ScopedSignal pipe(SIGPIPE, SIG_IGN);
+    ASSERT_EQ(run("dos_test_child sigstate > " + tmp / "state"), 0);
+    EXPECT_EQ(test::readFile(tmp / "state"), "INT=default QUIT=default PIPE=default\n");
+    EXPECT_EQ(currentHandler(SIGINT), SIG_IGN) << "the caller's dispositions are restored";
+    EXPECT_EQ(currentHandler(SIGQUIT), &countSignal);
+    EXPECT_EQ(currentHandler(SIGPIPE), SIG_IGN);
+}
+
+TEST_F(SystemTest, CallerIgnoresInterruptAndQuitWhileTheChildRuns) {
+    ScopedSignal interrupt(SIGINT, countSignal);
+    ScopedSignal quit(SIGQUIT, countSignal);
+    signalsCaught = 0;
+    ASSERT_EQ(run("dos_test_child kill-parent"), 0);
+    EXPECT_EQ(signalsCaught, 0) << "SIGINT or SIGQUIT reached the caller during the run";
+    EXPECT_EQ(currentHandler(SIGINT), &countSignal);
+    EXPECT_EQ(currentHandler(SIGQUIT), &countSignal);
+    ::raise(SIGINT);
+    EXPECT_EQ(signalsCaught, 1) << "the handler works again after the run";
+}
+
+TEST_F(SystemTest, RunnerSeamReceivesTheLineInsteadOfSpawning) {
+    std::vector<std::string> lines;
+    setRunner([&](const char* line) {
+        lines.push_back(line);
+        return 42;
+    });
+    EXPECT_EQ(run("unzip -o A:/*.zip -d C:/KAVRO > /dev/null"), 42);
+    EXPECT_EQ(run("dos_test_child args " + tmp / "args"), 42);
+    EXPECT_EQ(lines, (Words{"unzip -o A:/*.zip -d C:/KAVRO > /dev/null",
+                            "dos_test_child args " + tmp / "args"}));
+    EXPECT_FALSE(test::exists(tmp / "args")) << "the program ran although a runner was set";
+
+    setRunner({});
+    EXPECT_EQ(run("dos_test_child exit 3"), 3);
+}
+
+} // namespace
+} // namespace dos

@@ -1,0 +1,59 @@
+// A program the tests of dos::system start to see what a child receives:
+//   args FILE WORD...   writes every argv entry, each ended by a NUL byte, to FILE
+//   print TEXT...       writes each TEXT and a line end to standard output
+//   exit N              exits with status N
+//   signal N            ends itself with signal N
+//   sigstate            prints the dispositions of SIGINT, SIGQUIT and SIGPIPE
+//   kill-parent         sends SIGINT and SIGQUIT to its parent, then exits 0
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char* disposition(int signal) {
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) != 0) return "unknown";
+    if (current.sa_handler == SIG_IGN) return "ignored";
+    if (current.sa_handler == SIG_DFL) return "default";
+    return "handled";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 100;
+    const char* mode = argv[1];
+    if (std::strcmp(mode, "args") == 0 && argc >= 3) {
+        FILE* out = std::fopen(argv[2], "wb");
+        if (!out) return 101;
+        for (int i = 0; i < argc; ++i)
+            std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, out);
+        return std::fclose(out) == 0 ? 0 : 102;
+    }
+    if (std::strcmp(mode, "print") == 0) {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s\n", argv[i]);
+        return 0;
+    }
+    if (std::strcmp(mode, "exit") == 0 && argc == 3) return std::atoi(argv[2]);
+    if (std::strcmp(mode, "signal") == 0 && argc == 3) {
+        int signal = std::atoi(argv[2]);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return 103;
+    }
+    if (std::strcmp(mode, "sigstate") == 0) {
+        std::printf("INT=%s QUIT=%s PIPE=%s\n", disposition(SIGINT), disposition(SIGQUIT),
+                    disposition(SIGPIPE));
+        return 0;
+    }
+    if (std::strcmp(mode, "kill-parent") == 0) {
+        if (kill(getppid(), SIGINT) != 0 || kill(getppid(), SIGQUIT) != 0) return 104;
+        return 0;
+    }
+    return 100;
+}
