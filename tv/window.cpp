@@ -13,6 +13,8 @@ TWindow::TWindow(const TRect& bounds, const char* aTitle, short aNumber)
 
 TWindow::~TWindow() = default;
 
+TFrame* standardFrame(TRect r) { return new TFrame(r); }
+
 TFrame* TWindow::initFrame(TRect r) { return new TFrame(r); }
 
 void TWindow::shutDown() {

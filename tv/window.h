@@ -11,9 +11,13 @@ class TFrame;
 constexpr uchar wfMove = 0x01, wfGrow = 0x02, wfClose = 0x04, wfZoom = 0x08;
 constexpr short wnNoNumber = 0;
 
+// The standard frame, for windows that do not name a creation function.
+TFrame* standardFrame(TRect r);
+
 class TWindowInit {
 public:
     explicit TWindowInit(TFrame* (*cFrame)(TRect)) : createFrame(cFrame) {}
+    TWindowInit() : createFrame(&standardFrame) {}
 
 protected:
     TFrame* (*createFrame)(TRect);
