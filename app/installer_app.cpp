@@ -1,0 +1,91 @@
+#include "app/installer_app.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/commands.h"
+#include "app/welcome_dialog.h"
+#include "dos/clib.h"
+#include "pages/install_dir_dialog.h"
+#include "pages/packages_dir_dialog.h"
+#include "tv/tv.h"
+
+TInstallerApp::TInstallerApp()
+    : TProgInit(&TInstallerApp::initStatusLine, &TInstallerApp::initMenuBar,
+                &TInstallerApp::initDeskTop) {
+    // The whole installation runs from here; it ends the process itself.
+    message(this, evCommand, cmStartInstall, nullptr);
+}
+
+TInstallerApp::~TInstallerApp() = default;
+
+TStatusLine* TInstallerApp::initStatusLine(TRect) { return nullptr; }
+TMenuBar* TInstallerApp::initMenuBar(TRect) { return nullptr; }
+TDeskTop* TInstallerApp::initDeskTop(TRect r) { return new TDeskTop(r); }
+
+void TInstallerApp::handleEvent(TEvent& event) {
+    TApplication::handleEvent(event);
+    if (event.what == evCommand && event.message.command == cmStartInstall) install();
+}
+
+void TInstallerApp::install() {
+    char installDir[516];
+    char packagesDir[516];
+
+    welcome();
+
+    runPathPage(new TInstallDirDialog, installDir);
+    // 0777 before the umask: the user must be able to list and enter it.
+    if (dos::mkdir(installDir, 0777) != 0 && errno != EEXIST)
+        fatalError("KAVRO directory creation failed: %s\n");
+
+    runPathPage(new TPackagesDirDialog, packagesDir);
+    std::strcat(packagesDir, "/");
+
+    int result = extractPackages(installDir, packagesDir);
+    if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
+    // unzip's 1 is a warning; 2 and above mean archives were not extracted.
+    if (result >= 2) extractionFailed(result);
+
+    TObject::destroy(this);
+    std::exit(0);
+}
+
+void TInstallerApp::welcome() {
+    TDialog* d = makeWelcomeDialog();
+    ushort command = deskTop->execView(d);
+    TObject::destroy(d);
+    exitIfCancelled(command);
+}
+
+void TInstallerApp::exitIfCancelled(ushort command) {
+    if (command != cmCancel) return;
+    TObject::destroy(this);
+    std::exit(2);
+}
+
+void TInstallerApp::runPathPage(TPathDialog* page, char* destination) {
+    ushort command = deskTop->execView(page);
+    if (command != cmCancel) page->getData(destination);
+    TObject::destroy(page);
+    if (command == cmCancel) exitIfCancelled(cmCancel);
+}
+
+void TInstallerApp::fatalError(const char* format) {
+    char message[304];
+    std::snprintf(message, sizeof message, format, std::strerror(errno));
+    messageBox(message, mfError | mfOKButton);
+    TObject::destroy(this);
+    std::exit(3);
+}
+
+void TInstallerApp::extractionFailed(int code) {
+    char message[304];
+    std::snprintf(message, sizeof message, "Package extraction failed: unzip ended with code %d.",
+                  code);
+    messageBox(message, mfError | mfOKButton);
+    TObject::destroy(this);
+    std::exit(3);
+}
