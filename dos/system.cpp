@@ -92,9 +92,16 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!redirect.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.c_str(),
-                                         O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+    if (!redirect.empty()) {
+        int error = posix_spawn_file_actions_addopen(
+            &actions, STDOUT_FILENO, redirect.c_str(),
+            O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+        if (error != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            errno = error;
+            return -1;
+        }
+    }
 
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -159,10 +166,16 @@ int runCommandLine(const char* commandLine) {
         errno = EINVAL;
         return -1;
     }
-    // A drive path whose drive cannot be resolved stays as written: the program reports it.
+    // An argument on a drive that cannot be resolved stays as written, for the program to
+    // report; a program there cannot be started.
     for (std::string& word : parsed.words) {
         if (!isDrivePath(word)) continue;
-        if (std::optional<std::string> host = toHostPath(word)) word = *host;
+        if (std::optional<std::string> host = toHostPath(word))
+            word = *host;
+        else if (&word == &parsed.words.front()) {
+            errno = ENOENT;
+            return -1;
+        }
     }
     std::string redirect;
     if (!parsed.redirect.empty()) {

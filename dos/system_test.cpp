@@ -97,6 +97,15 @@ TEST_F(SystemTest, ProgramThatCannotBeStartedGivesMinusOneAndErrno) {
     EXPECT_EQ(errno, EACCES) << "found but not executable";
 }
 
+TEST_F(SystemTest, ProgramOnAnUnmappedDriveIsNotTakenFromARelativeFolder) {
+    writeScript(tmp / "Q:/prog", "exit 0");
+    test::ScopedCurrentDirectory cwd(tmp.path());
+    errno = 0;
+    EXPECT_EQ(run("Q:/prog"), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(run("./Q:/prog"), 0) << "the same file given as a host path";
+}
+
 TEST_F(SystemTest, NullLineAsksWhetherCommandsCanRun) {
     EXPECT_EQ(dos::system(nullptr), 1);
 }
