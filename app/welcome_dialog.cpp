@@ -14,7 +14,7 @@ TDialog* makeWelcomeDialog() {
                               "You can press \"Exit\" button at any time to abort \n"
                               "installation process."));
     d->insert(new TStaticText(TRect(2, 9, 55, 10),
-                              "Kirnex is written and kept by the KAVRO installer team."));
+                              "Kirnex is written by the KAVRO installer team, 2026."));
     d->insert(new TButton(TRect(15, 11, 27, 13), "~N~ext", cmOK, bfDefault));
     d->insert(new TButton(TRect(30, 11, 42, 13), "~E~xit", cmCancel, bfNormal));
     d->selectNext(False);
