@@ -24,7 +24,6 @@ int TScrollBar::valueAt(int pos) const {
     int range = maxVal - minVal;
     int track = getSize() - 3;
     if (track <= 0) return value;
-    pos = std::clamp(pos, 1, getSize() - 2);
     return minVal + int((int64_t(pos - 1) * range + track / 2) / track);
 }
 
@@ -99,9 +98,14 @@ void TScrollBar::handleEvent(TEvent& event) {
         int part = getPartCode(makeLocal(event.mouse.where));
         if (part == sbIndicator) {
             // The thumb follows the mouse along the bar until the button is released.
-            while (mouseEvent(event, evMouseMove))
-                setValue(valueAt(along(makeLocal(event.mouse.where))));
-            setValue(valueAt(along(makeLocal(event.mouse.where))));
+            // A cell stands for a span of values: the value changes only when the
+            // thumb lands on another cell, so a press without a move keeps it.
+            auto follow = [&] {
+                int pos = std::clamp(along(makeLocal(event.mouse.where)), 1, getSize() - 2);
+                if (pos != getPos()) setValue(valueAt(pos));
+            };
+            while (mouseEvent(event, evMouseMove)) follow();
+            follow();
         } else if (part >= 0) {
             // One step now, another for every auto-repeat while the mouse stays on that part.
             setValue(value + scrollStep(part));
