@@ -1,0 +1,417 @@
+#include "tv/platform/terminal_driver.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <term.h> // included last: it defines many short macros
+
+namespace {
+
+// xterm mouse reporting: 1000 presses and releases, 1002 motion while a
+// button is held, 1006 the SGR form (no 223-column limit, tells which button
+// went up). Terminals without 1006 fall back to the X10 form, also decoded.
+constexpr const char* mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// Everything a signal handler needs, prepared beforehand: handlers may only
+// use async-signal-safe calls (write, tcsetattr, sigaction, raise).
+struct SignalRestore {
+    volatile sig_atomic_t armed = 0;
+    int outFd = -1, inFd = -1;
+    termios original{};
+    char bytes[512];
+    size_t length = 0;
+};
+SignalRestore signalRestore;
+int wakeWrite = -1;
+TTerminalDriver* activeDriver = nullptr;
+
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+constexpr int fatalCount = int(sizeof fatalSignals / sizeof fatalSignals[0]);
+struct sigaction previousFatal[fatalCount];
+bool installedFatal[fatalCount];
+struct sigaction previousWinch;
+
+void restoreFromSignal() {
+    if (!signalRestore.armed) return;
+    signalRestore.armed = 0;
+    ssize_t off = 0, n = ssize_t(signalRestore.length);
+    while (off < n) {
+        ssize_t r = ::write(signalRestore.outFd, signalRestore.bytes + off, size_t(n - off));
+        if (r > 0)
+            off += r;
+        else if (r < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
+}
+
+void onFatalSignal(int sig) {
+    int savedErrno = errno;
+    restoreFromSignal();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    // Delivered with the default action once this handler returns (a fault
+    // signal strikes again at the same instruction).
+    ::raise(sig);
+    errno = savedErrno;
+}
+
+void onWinch(int) {
+    int savedErrno = errno;
+    if (wakeWrite >= 0) {
+        char c = 'w';
+        [[maybe_unused]] ssize_t r = ::write(wakeWrite, &c, 1);
+    }
+    errno = savedErrno;
+}
+
+void onExit() {
+    if (activeDriver) activeDriver->shutdown();
+}
+
+long long nowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string capString(const char* name) {
+    const char* s = tigetstr(name);
+    if (!s || s == reinterpret_cast<const char*>(-1)) return {};
+    return s;
+}
+
+TTermCaps capsFromTerminfo() {
+    TTermCaps c;
+    c.cup = capString("cup");
+    c.hpa = capString("hpa");
+    c.vpa = capString("vpa");
+    c.cuf = capString("cuf");
+    c.cub = capString("cub");
+    c.cuu = capString("cuu");
+    c.cud = capString("cud");
+    c.cuf1 = capString("cuf1");
+    c.cub1 = capString("cub1");
+    c.cuu1 = capString("cuu1");
+    c.cud1 = capString("cud1");
+    c.cr = capString("cr");
+    c.rep = capString("rep");
+    c.ech = capString("ech");
+    c.el = capString("el");
+    c.sgr0 = capString("sgr0");
+    c.setaf = capString("setaf");
+    c.setab = capString("setab");
+    c.setf = capString("setf");
+    c.setb = capString("setb");
+    c.bold = capString("bold");
+    c.rev = capString("rev");
+    c.civis = capString("civis");
+    c.cnorm = capString("cnorm");
+    c.smam = capString("smam");
+    c.rmam = capString("rmam");
+    c.bce = tigetflag("bce") > 0;
+    c.am = tigetflag("am") > 0;
+    c.xenl = tigetflag("xenl") > 0;
+    c.colors = std::max(tigetnum("colors"), 0);
+    return c;
+}
+
+// Plain capability strings as written to the terminal: padding ("$<5>") is
+// for tputs' delays and would show up as text.
+std::string plain(const char* name) {
+    std::string s = capString(name), r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            size_t e = s.find('>', i);
+            if (e != std::string::npos) {
+                i = e;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+void addTerminfoKeys(TKeyDecoder& d) {
+    struct Key {
+        const char* cap;
+        ushort code;
+        ushort state;
+    };
+    static constexpr Key keys[] = {
+        {"kcuu1", kbUp, 0},    {"kcud1", kbDown, 0},  {"kcub1", kbLeft, 0},
+        {"kcuf1", kbRight, 0}, {"khome", kbHome, 0},  {"kend", kbEnd, 0},
+        {"kpp", kbPgUp, 0},    {"knp", kbPgDn, 0},    {"kich1", kbIns, 0},
+        {"kdch1", kbDel, 0},   {"kcbt", kbShiftTab, kbShift},
+        {"kf1", kbF1, 0},      {"kf2", kbF2, 0},      {"kf3", kbF3, 0},
+        {"kf4", kbF4, 0},      {"kf5", kbF5, 0},      {"kf6", kbF6, 0},
+        {"kf7", kbF7, 0},      {"kf8", kbF8, 0},      {"kf9", kbF9, 0},
+        {"kf10", kbF10, 0},    {"kf11", kbF11, 0},    {"kf12", kbF12, 0},
+    };
+    for (const Key& k : keys) d.addSequence(capString(k.cap), k.code, k.state);
+}
+
+} // namespace
+
+TTerminalDriver::TTerminalDriver(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+
+TTerminalDriver::~TTerminalDriver() { shutdown(); }
+
+bool TTerminalDriver::open(std::string& error) {
+    if (open_) return true;
+    if (activeDriver) {
+        error = "The terminal is already in use by another driver.";
+        return false;
+    }
+    if (!::isatty(in_) || !::isatty(out_)) {
+        error = "Standard input and output must be a terminal.";
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) {
+        error = "The TERM environment variable is not set, so the terminal type is unknown.";
+        return false;
+    }
+    int err = 0;
+    if (setupterm(term, out_, &err) != 0) {
+        error = err == 1 ? std::string("The terminal type \"") + term + "\" cannot show a screen."
+                : err == 0
+                    ? std::string("The terminal type \"") + term + "\" is not known to terminfo."
+                    : std::string("No terminfo database was found for terminal type \"") + term +
+                          "\".";
+        return false;
+    }
+    TTermCaps caps = capsFromTerminfo();
+    if (caps.cup.empty()) {
+        del_curterm(cur_term);
+        error = std::string("The terminal type \"") + term + "\" cannot place the cursor.";
+        return false;
+    }
+    if (::tcgetattr(in_, &original_) != 0) {
+        del_curterm(cur_term);
+        error = std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        del_curterm(cur_term);
+        error = std::string("The terminal cannot be watched for size changes: ") +
+                std::strerror(errno) + ".";
+        return false;
+    }
+    wakeRead_ = pipeFds[0];
+    wakeWrite = pipeFds[1];
+
+    writer_ = std::make_unique<TScreenWriter>(caps, unicode_);
+    colors_ = writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
+    int cols = tigetnum("cols"), rows = tigetnum("lines");
+    fallbackSize_ = TPoint(cols > 0 ? cols : 80, rows > 0 ? rows : 24);
+    readSize();
+    writer_->resize(size_.x, size_.y);
+
+    decoder_ = TKeyDecoder(unicode_);
+    addTerminfoKeys(decoder_);
+
+    // smkx switches the cursor keys and the keypad into the "application"
+    // forms that terminfo's key strings describe; both forms are decoded.
+    bool mouse = !capString("kmous").empty();
+    std::string smkx = plain("smkx"), rmkx = plain("rmkx");
+    std::string sgr0 = plain("sgr0"), cnorm = plain("cnorm");
+    enterBytes_ = plain("smcup") + smkx + plain("civis") + (mouse ? mouseOn : "");
+    suspendBytes_ = (mouse ? mouseOff : "") + sgr0 + cnorm + rmkx;
+    resumeBytes_ = smkx + (mouse ? mouseOn : "");
+    leaveBytes_ = suspendBytes_ + plain("rmcup");
+
+    // A signal may arrive in the middle of a flush: CAN first aborts a
+    // half-written escape sequence, so the restoring bytes are not swallowed
+    // as its parameters.
+    std::string restore = "\x18" + leaveBytes_;
+    size_t len = std::min(restore.size(), sizeof signalRestore.bytes);
+    std::memcpy(signalRestore.bytes, restore.data(), len);
+    signalRestore.length = len;
+    signalRestore.outFd = out_;
+    signalRestore.inFd = in_;
+    signalRestore.original = original_;
+
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onFatalSignal;
+    for (int i = 0; i < fatalCount; ++i) {
+        installedFatal[i] = false;
+        if (::sigaction(fatalSignals[i], nullptr, &previousFatal[i]) != 0) continue;
+        // A signal ignored on purpose (nohup, a shell's background job) stays ignored.
+        if (!(previousFatal[i].sa_flags & SA_SIGINFO) && previousFatal[i].sa_handler == SIG_IGN)
+            continue;
+        installedFatal[i] = ::sigaction(fatalSignals[i], &sa, nullptr) == 0;
+    }
+    struct sigaction winch {};
+    sigemptyset(&winch.sa_mask);
+    winch.sa_handler = onWinch;
+    winch.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &winch, &previousWinch);
+    static bool atexitRegistered = false;
+    if (!atexitRegistered) atexitRegistered = std::atexit(onExit) == 0;
+
+    activeDriver = this;
+    open_ = true;
+    suspended_ = false;
+    setRaw();
+    signalRestore.armed = 1;
+    writeAll(enterBytes_);
+    writer_->forgetTerminalState(true);
+    return true;
+}
+
+void TTerminalDriver::setRaw() {
+    termios raw = original_;
+    // ISIG off: Ctrl+C, Ctrl+Z and Ctrl+\ arrive as keys. IXON off: Ctrl+S and
+    // Ctrl+Q too, instead of stopping the output. OPOST off: "\n" moves down
+    // without a carriage return, as terminfo's cud1 expects.
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(in_, TCSADRAIN, &raw);
+}
+
+void TTerminalDriver::readSize() {
+    winsize ws{};
+    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+        size_ = TPoint(ws.ws_col, ws.ws_row);
+    else
+        size_ = fallbackSize_; // a pseudo-terminal nobody gave a size
+}
+
+void TTerminalDriver::writeAll(const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t r = ::write(out_, bytes.data() + off, bytes.size() - off);
+        if (r > 0) {
+            off += size_t(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else if (r < 0 && errno == EAGAIN) {
+            pollfd p{out_, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+        } else {
+            return; // the terminal is gone; input will tell
+        }
+    }
+}
+
+void TTerminalDriver::flush(const TScreenBuffer& screen, const TCursorState& cursor) {
+    // While a child program has the terminal, nothing is drawn; the copy of
+    // the screen stays as it was, so the next flush after resume is exact.
+    if (!open_ || suspended_) return;
+    std::string bytes = writer_->compose(screen, cursor);
+    if (!bytes.empty()) writeAll(bytes);
+}
+
+bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
+    if (!open_) return false;
+    long long start = nowMs();
+    long long deadline = timeoutMs >= 0 ? start + timeoutMs : -1;
+    char buf[4096];
+    for (;;) {
+        long long t = nowMs();
+        if (decoder_.next(event, t)) return true;
+        int pending = decoder_.waitMs(t);
+        int limit = deadline < 0 ? -1 : int(std::max<long long>(deadline - t, 0));
+        int wait = pending < 0 ? limit : limit < 0 ? pending : std::min(pending, limit);
+        // Idle waiting blocks here with no time-out: no wake-ups at all
+        // until a byte or a size change arrives.
+        pollfd fds[2] = {{in_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        int r = ::poll(fds, 2, wait);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (fds[1].revents & POLLIN) {
+            while (::read(wakeRead_, buf, sizeof buf) > 0) {
+            }
+            readSize();
+            writer_->resize(size_.x, size_.y);
+            writer_->forgetTerminalState(); // a resizing terminal may move the cursor
+            event = TEvent();
+            event.what = evScreenResized;
+            return true;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n > 0)
+                decoder_.feed(std::string_view(buf, size_t(n)), nowMs());
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                hangUp();
+            continue;
+        }
+        if (r == 0) {
+            t = nowMs();
+            if (decoder_.next(event, t)) return true;
+            if (deadline >= 0 && t >= deadline) return false;
+        }
+    }
+}
+
+void TTerminalDriver::hangUp() {
+    // The terminal is gone (end of input in raw mode means a hang-up). End
+    // as the kernel's SIGHUP would; when SIGHUP is ignored, end as a fatal error.
+    shutdown();
+    ::raise(SIGHUP);
+    std::exit(3);
+}
+
+void TTerminalDriver::suspend() {
+    if (!open_ || suspended_) return;
+    writeAll(suspendBytes_);
+    ::tcsetattr(in_, TCSADRAIN, &original_);
+    suspended_ = true;
+}
+
+void TTerminalDriver::resume() {
+    if (!open_ || !suspended_) return;
+    setRaw();
+    ::tcflush(in_, TCIFLUSH); // what was typed for the child is not for us
+    decoder_.reset();
+    writeAll(resumeBytes_);
+    writer_->forgetTerminalState(); // the child moved the cursor and changed the pen
+    suspended_ = false;
+}
+
+void TTerminalDriver::shutdown() {
+    if (!open_) return;
+    signalRestore.armed = 0;
+    writeAll(leaveBytes_);
+    ::tcsetattr(in_, TCSADRAIN, &original_);
+    for (int i = 0; i < fatalCount; ++i)
+        if (installedFatal[i]) ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+    ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    ::close(wakeRead_);
+    ::close(wakeWrite);
+    wakeRead_ = wakeWrite = -1;
+    del_curterm(cur_term);
+    activeDriver = nullptr;
+    open_ = false;
+    suspended_ = false;
+}

@@ -1,0 +1,60 @@
+// The driver for a real terminal: shows the screen on the terminal the process
+// runs in and reads its keyboard and mouse. It speaks to the terminal through
+// its terminfo description and writes every byte itself (no curses windows):
+// the screen writer decides what to write, the key decoder reads the input.
+//
+// Use: construct, open() (false means no usable terminal: print the error,
+// give up), flush and read events, shutdown() at the end. The terminal is also
+// given back on exit() and on fatal signals; only one driver can be open at a
+// time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <termios.h>
+
+#include "tv/platform/driver.h"
+#include "tv/platform/key_decoder.h"
+#include "tv/platform/screen_writer.h"
+
+class TTerminalDriver : public TDriver {
+public:
+    // The terminal's input and output; tests pass a pseudo-terminal.
+    explicit TTerminalDriver(int inFd = 0, int outFd = 1);
+    ~TTerminalDriver() override;
+    TTerminalDriver(const TTerminalDriver&) = delete;
+    TTerminalDriver& operator=(const TTerminalDriver&) = delete;
+
+    // Takes the terminal: raw mode, alternate screen, mouse reporting, hidden
+    // cursor. Sets the locale from the environment. On failure returns false and
+    // puts one sentence into `error`; the terminal is left untouched then.
+    bool open(std::string& error);
+
+    TPoint size() const override { return size_; }
+    int colors() const override { return colors_; }
+    bool unicode() const override { return unicode_; }
+
+    void flush(const TScreenBuffer& screen, const TCursorState& cursor) override;
+    bool nextEvent(TEvent& event, int timeoutMs) override;
+    void suspend() override;
+    void resume() override;
+    void shutdown() override;
+
+private:
+    void readSize();
+    void writeAll(const std::string& bytes);
+    void setRaw();
+    [[noreturn]] void hangUp();
+
+    int in_, out_;
+    bool open_ = false, suspended_ = false;
+    bool unicode_ = false;
+    int colors_ = 1;
+    TPoint size_{80, 24};
+    TPoint fallbackSize_{80, 24};
+    termios original_{};
+    int wakeRead_ = -1;
+    std::string enterBytes_, leaveBytes_, suspendBytes_, resumeBytes_;
+    std::unique_ptr<TScreenWriter> writer_;
+    TKeyDecoder decoder_;
+};

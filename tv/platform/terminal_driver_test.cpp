@@ -1,0 +1,320 @@
+#include "tv/platform/terminal_driver.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string smcup = "\x1b[?1049h", rmcup = "\x1b[?1049l";
+const std::string mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const std::string mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+const std::string showCursor = "\x1b[?25h", hideCursor = "\x1b[?25l";
+
+bool contains(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+// A pseudo-terminal of 80 x 25 in the environment of an xterm with UTF-8.
+class TerminalDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saveEnv("TERM");
+        saveEnv("LC_ALL");
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
+        ::fcntl(master_, F_SETFL, O_NONBLOCK);
+        ASSERT_EQ(::tcgetattr(slave_, &cooked_), 0);
+    }
+
+    void TearDown() override {
+        if (master_ >= 0) ::close(master_);
+        ::close(slave_);
+        for (auto& [name, value] : env_) {
+            if (value.first)
+                ::setenv(name.c_str(), value.second.c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+    void saveEnv(const char* name) {
+        const char* v = std::getenv(name);
+        env_.push_back({name, {v != nullptr, v ? v : ""}});
+    }
+
+    // Everything the terminal was sent, once it has been quiet for a while.
+    std::string drain(int quietMs = 60) {
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, quietMs) <= 0) return out;
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) return out;
+            out.append(buf, size_t(n));
+        }
+    }
+
+    void type(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+
+    tcflag_t localModes() {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t.c_lflag;
+    }
+
+    int master_ = -1, slave_ = -1;
+    termios cooked_{};
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> env_;
+};
+
+TScreenBuffer greeting(int w, int h) {
+    TScreenBuffer s;
+    s.resize(w, h);
+    const char* text = "Hello";
+    for (int i = 0; text[i]; ++i) s.at(2 + i, 1) = TScreenCell{char32_t(text[i]), 0x1F};
+    return s;
+}
+
+TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndShutdownGivesItBack) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    std::string sent = drain();
+    EXPECT_TRUE(contains(sent, smcup));
+    EXPECT_TRUE(contains(sent, "\x1b[?1h\x1b=")); // keypad transmit
+    EXPECT_TRUE(contains(sent, hideCursor));
+    EXPECT_TRUE(contains(sent, mouseOn));
+    tcflag_t raw = localModes();
+    EXPECT_FALSE(raw & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(d.size(), TPoint(80, 25));
+    EXPECT_TRUE(d.unicode());
+    EXPECT_EQ(d.colors(), 256);
+
+    d.shutdown();
+    sent = drain();
+    EXPECT_TRUE(contains(sent, mouseOff));
+    EXPECT_TRUE(contains(sent, showCursor));
+    EXPECT_TRUE(contains(sent, rmcup));
+    EXPECT_EQ(localModes(), cooked_.c_lflag);
+    d.shutdown();
+    EXPECT_EQ(drain(), "");
+}
+
+TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
+    struct Case {
+        const char* term; // nullptr: unset
+        bool useDevNull;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, "Standard input and output must be a terminal."},
+        {nullptr, false, "The TERM environment variable is not set, so the terminal type is unknown."},
+        {"no-such-terminal-kx", false,
+         "The terminal type \"no-such-terminal-kx\" is not known to terminfo."},
+        {"dumb", false, "The terminal type \"dumb\" cannot place the cursor."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        if (c.term)
+            ::setenv("TERM", c.term, 1);
+        else
+            ::unsetenv("TERM");
+        int devNull = ::open("/dev/null", O_RDWR);
+        int fd = c.useDevNull ? devNull : slave_;
+        TTerminalDriver d(fd, fd);
+        std::string error;
+        EXPECT_FALSE(d.open(error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(drain(20), "") << "the terminal is left alone";
+        EXPECT_EQ(localModes(), cooked_.c_lflag);
+        ::close(devNull);
+    }
+}
+
+TEST_F(TerminalDriverTest, KeysArriveAsEvents) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    TEvent e;
+    EXPECT_FALSE(d.nextEvent(e, 0));
+    EXPECT_FALSE(d.nextEvent(e, 30));
+
+    type("\x1b[Ax\x1b[<0;3;4M");
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.keyDown.keyCode, kbUp);
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.keyDown.keyCode, 0x2D78); // 'x'
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.what, evMouseDown);
+    EXPECT_EQ(e.mouse.where, TPoint(2, 3));
+
+    type("\x1b"); // a lone Esc is settled after a short wait, also without a time-out
+    ASSERT_TRUE(d.nextEvent(e, -1));
+    EXPECT_EQ(e.keyDown.keyCode, kbEsc);
+
+    type("\x03"); // Ctrl+C is a key, not a signal
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.keyDown.keyCode, kbCtrlC);
+}
+
+TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    drain();
+    TScreenBuffer s = greeting(80, 25);
+    d.flush(s, TCursorState{});
+    EXPECT_TRUE(contains(drain(), "Hello"));
+    d.flush(s, TCursorState{});
+    EXPECT_EQ(drain(), "");
+}
+
+TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    d.flush(greeting(80, 25), TCursorState{});
+    drain();
+
+    winsize ws{};
+    ws.ws_row = 30;
+    ws.ws_col = 100;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &ws), 0);
+    ::raise(SIGWINCH); // the pseudo-terminal is not our controlling terminal
+    TEvent e;
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.what, evScreenResized);
+    EXPECT_EQ(d.size(), TPoint(100, 30));
+    d.flush(greeting(100, 30), TCursorState{});
+    EXPECT_TRUE(contains(drain(), "Hello"));
+}
+
+TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    TScreenBuffer s = greeting(80, 25);
+    d.flush(s, TCursorState{});
+    drain();
+
+    d.suspend();
+    std::string sent = drain();
+    EXPECT_TRUE(contains(sent, mouseOff));
+    EXPECT_TRUE(contains(sent, showCursor));
+    EXPECT_FALSE(contains(sent, rmcup)) << "the child's output shows over our screen";
+    EXPECT_EQ(localModes(), cooked_.c_lflag);
+    d.flush(s, TCursorState{}); // nothing is drawn while the child has the terminal
+    EXPECT_EQ(drain(), "");
+    type("typed for the child");
+    drain(); // cooked mode echoes it
+
+    d.resume();
+    sent = drain();
+    EXPECT_TRUE(contains(sent, mouseOn));
+    EXPECT_FALSE(localModes() & (ICANON | ECHO));
+    type("y");
+    TEvent e;
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(std::string(e.keyDown.text, e.keyDown.textLength), "y");
+
+    d.flush(s, TCursorState{}); // redraws nothing, but sets cursor state anew
+    sent = drain();
+    EXPECT_FALSE(contains(sent, "Hello"));
+    EXPECT_TRUE(contains(sent, hideCursor));
+}
+
+// Child processes that leave in different ways; the terminal must be given
+// back every time.
+TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        void (*leave)();
+        int signal; // 0: exits with status 0
+    };
+    const Case cases[] = {
+        {"exit()", [] { std::exit(0); }, 0},
+        {"SIGTERM", [] { ::raise(SIGTERM); }, SIGTERM},
+        {"SIGHUP", [] { ::raise(SIGHUP); }, SIGHUP},
+        {"SIGINT", [] { ::raise(SIGINT); }, SIGINT},
+        {"SIGQUIT", [] { ::raise(SIGQUIT); }, SIGQUIT},
+        {"abort()", [] { std::abort(); }, SIGABRT},
+        {"segmentation fault", [] { ::raise(SIGSEGV); }, SIGSEGV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV})
+                ::signal(sig, SIG_DFL);
+            ::close(master_);
+            // Never destroyed: only the driver's own exit handler can restore.
+            auto* d = new TTerminalDriver(slave_, slave_);
+            std::string error;
+            if (!d->open(error)) ::_exit(99);
+            c.leave();
+            ::_exit(98);
+        }
+        std::string sent;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) sent += drain(10);
+        sent += drain(10);
+        if (c.signal) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        size_t enter = sent.find(smcup);
+        ASSERT_NE(enter, std::string::npos);
+        EXPECT_NE(sent.find(rmcup, enter), std::string::npos);
+        EXPECT_NE(sent.find(mouseOff, enter), std::string::npos);
+        EXPECT_NE(sent.find(showCursor, enter), std::string::npos);
+        EXPECT_EQ(localModes(), cooked_.c_lflag);
+    }
+}
+
+TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGHUP, SIG_DFL);
+        ::close(master_);
+        TTerminalDriver d(slave_, slave_);
+        std::string error;
+        if (!d.open(error)) ::_exit(99);
+        TEvent e;
+        while (d.nextEvent(e, -1)) {
+        }
+        ::_exit(98);
+    }
+    drain();
+    ::close(master_);
+    master_ = -1;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+} // namespace
