@@ -22,7 +22,9 @@ const char* const middleDir = "├─";
 const char* const lastDir = "└─";
 constexpr size_t indentSize = 2;
 
-std::vector<std::string> defaultDrives() { return {"/"}; }
+std::vector<std::string> defaultDrives() {
+    return {"/"};
+}
 
 bool defaultSubdirectories(const char* path, std::vector<std::string>& names) {
     names.clear();
@@ -123,7 +125,9 @@ SplitPath splitPath(std::string path, bool mayBeRelative = true) {
 
 } // namespace
 
-void TDirListBox::setDirSource(TDirSource aSource) { source() = std::move(aSource); }
+void TDirListBox::setDirSource(TDirSource aSource) {
+    source() = std::move(aSource);
+}
 
 TDirListBox::TDirListBox(const TRect& bounds, TScrollBar* aScrollBar)
     : TListViewer(bounds, 1, nullptr, aScrollBar) {
@@ -135,7 +139,9 @@ std::string TDirListBox::getText(int item) {
     return entries[size_t(item)].text();
 }
 
-void TDirListBox::selectItem(int) { message(owner, evCommand, cmChangeDir, this); }
+void TDirListBox::selectItem(int) {
+    message(owner, evCommand, cmChangeDir, this);
+}
 
 void TDirListBox::newDirectory(const char* path) {
     entries.clear();
@@ -181,9 +187,8 @@ void TDirListBox::showPath(const std::string& path) {
     for (size_t i = 0; i < dirs.size(); ++i) {
         // The branch of the directory itself ends there when nothing hangs below it.
         bool leaf = i + 1 == dirs.size() && subs.empty();
-        entries.emplace_back(std::string(i * indentSize, ' ') + (leaf ? pathDirLeaf : pathDir) +
-                                 names[i],
-                             dirs[i]);
+        entries.emplace_back(
+            std::string(i * indentSize, ' ') + (leaf ? pathDirLeaf : pathDir) + names[i], dirs[i]);
     }
     focused = int(entries.size()) - 1;
     std::string indent(dirs.size() * indentSize, ' ');

@@ -27,13 +27,15 @@ using Entries = std::vector<std::pair<std::string, std::string>>; // text, dir()
 
 Entries entriesOf(TDirListBox& box) {
     Entries e;
-    for (const TDirEntry& d : box.list()) e.emplace_back(d.text(), d.dir());
+    for (const TDirEntry& d : box.list())
+        e.emplace_back(d.text(), d.dir());
     return e;
 }
 
 std::string show(const Entries& e) {
     std::string s;
-    for (const auto& [text, dir] : e) s += "  \"" + text + "\" -> \"" + dir + "\"\n";
+    for (const auto& [text, dir] : e)
+        s += "  \"" + text + "\" -> \"" + dir + "\"\n";
     return s;
 }
 
@@ -88,8 +90,8 @@ public:
 
 TEST_F(DirListBoxTest, RealFolderShowsItsPathAndItsSortedSubdirectories) {
     TempTree t;
-    for (const char* d : {"Gamma", "beta", "Alpha/inner", "with blank", "caf\xc3\xa9", "\xe9t\xe9",
-                          ".hidden"})
+    for (const char* d :
+         {"Gamma", "beta", "Alpha/inner", "with blank", "caf\xc3\xa9", "\xe9t\xe9", ".hidden"})
         t.mkdir(d);
     std::filesystem::create_directory_symlink(t.path + "/Gamma", t.path + "/link");
     std::FILE* f = std::fopen((t.path + "/notes.txt").c_str(), "w"); // a file is no folder
@@ -145,12 +147,9 @@ TEST_F(DirListBoxTest, MissingFolderShowsItsComponentsOnly) {
     std::string missing = p + "/nope/deeper";
     box.newDirectory(missing.c_str());
     Entries expected = {
-        {"Drives", "Drives"},
-        {"└─┬/", "/"},
-        {"  └─┬tmp", "/tmp"},
-        {"    └─┬" + t.leaf(), p},
-        {"      └─┬nope", p + "/nope"},
-        {"        └──deeper", missing},
+        {"Drives", "Drives"},           {"└─┬/", "/"},
+        {"  └─┬tmp", "/tmp"},           {"    └─┬" + t.leaf(), p},
+        {"      └─┬nope", p + "/nope"}, {"        └──deeper", missing},
     };
     EXPECT_EQ(entriesOf(box), expected) << show(entriesOf(box));
     EXPECT_EQ(box.focused, 5);
@@ -160,10 +159,8 @@ TEST_F(DirListBoxTest, DrivesListTheSourcesDrives) {
     FakeFs fs;
     TDirListBox::setDirSource(fs.source());
     box.newDirectory("Drives");
-    EXPECT_EQ(entriesOf(box), (Entries{{"Drives", "Drives"},
-                                       {"├─a:/", "a:/"},
-                                       {"├─c:/", "c:/"},
-                                       {"└─/", "/"}}));
+    EXPECT_EQ(entriesOf(box),
+              (Entries{{"Drives", "Drives"}, {"├─a:/", "a:/"}, {"├─c:/", "c:/"}, {"└─/", "/"}}));
     EXPECT_EQ(box.focused, 0);
     EXPECT_EQ(box.directory(), "Drives");
 
@@ -187,31 +184,53 @@ TEST_F(DirListBoxTest, DrivePathsThroughTheSource) {
           {"      ├─alpha", "c:/KAVRO/dev/alpha"},
           {"      ├─Beta", "c:/KAVRO/dev/Beta"},
           {"      └─zeta", "c:/KAVRO/dev/zeta"}},
-         3, "c:/KAVRO/dev"},
-        {"c:", {{"Drives", "Drives"}, {"└─┬c:/", "c:/"}, {"  ├─KAVRO", "c:/KAVRO"}, {"  └─work", "c:/work"}},
-         1, "c:/"},
-        {"C:/", {{"Drives", "Drives"}, {"└─┬c:/", "c:/"}, {"  ├─KAVRO", "c:/KAVRO"}, {"  └─work", "c:/work"}},
-         1, "c:/"},
-        {"/", {{"Drives", "Drives"}, {"└─┬/", "/"}, {"  ├─bin", "/bin"}, {"  └─home", "/home"}}, 1, "/"},
+         3,
+         "c:/KAVRO/dev"},
+        {"c:",
+         {{"Drives", "Drives"},
+          {"└─┬c:/", "c:/"},
+          {"  ├─KAVRO", "c:/KAVRO"},
+          {"  └─work", "c:/work"}},
+         1,
+         "c:/"},
+        {"C:/",
+         {{"Drives", "Drives"},
+          {"└─┬c:/", "c:/"},
+          {"  ├─KAVRO", "c:/KAVRO"},
+          {"  └─work", "c:/work"}},
+         1,
+         "c:/"},
+        {"/",
+         {{"Drives", "Drives"}, {"└─┬/", "/"}, {"  ├─bin", "/bin"}, {"  └─home", "/home"}},
+         1,
+         "/"},
         {"c:/a/b/../c/./d",
          {{"Drives", "Drives"},
           {"└─┬c:/", "c:/"},
           {"  └─┬a", "c:/a"},
           {"    └─┬c", "c:/a/c"},
           {"      └──d", "c:/a/c/d"}},
-         4, "c:/a/c/d"},
-        {"c:/../..", {{"Drives", "Drives"}, {"└─┬c:/", "c:/"}, {"  ├─KAVRO", "c:/KAVRO"}, {"  └─work", "c:/work"}},
-         1, "c:/"},
+         4,
+         "c:/a/c/d"},
+        {"c:/../..",
+         {{"Drives", "Drives"},
+          {"└─┬c:/", "c:/"},
+          {"  ├─KAVRO", "c:/KAVRO"},
+          {"  └─work", "c:/work"}},
+         1,
+         "c:/"},
         {"dev/x", // relative to the current directory, c:/work
          {{"Drives", "Drives"},
           {"└─┬c:/", "c:/"},
           {"  └─┬work", "c:/work"},
           {"    └─┬dev", "c:/work/dev"},
           {"      └──x", "c:/work/dev/x"}},
-         4, "c:/work/dev/x"},
+         4,
+         "c:/work/dev/x"},
         {"d:/locked", // the listing fails: no subdirectories, whatever it left behind
          {{"Drives", "Drives"}, {"└─┬d:/", "d:/"}, {"  └──locked", "d:/locked"}},
-         2, "d:/locked"},
+         2,
+         "d:/locked"},
     };
     for (const auto& c : cases) {
         FakeFs fs;
@@ -250,10 +269,12 @@ TEST_F(DirListBoxTest, DrawnAsATree) {
     d->insert(tree);
     std::vector<std::string> rows;
     TColorAttr cursor = 0;
-    app.driver.then([&] {
-        rows = app.driver.region(TRect(3, 2, 32, 9));
-        cursor = app.driver.attr(10, 5);
-    }).key(kbEsc);
+    app.driver
+        .then([&] {
+            rows = app.driver.region(TRect(3, 2, 32, 9));
+            cursor = app.driver.attr(10, 5);
+        })
+        .key(kbEsc);
     TProgram::deskTop->execView(d);
     TObject::destroy(d);
     auto pad = [](std::string s, int cells) { return s + std::string(size_t(cells), ' '); };
@@ -289,9 +310,12 @@ TEST_F(DirListBoxTest, ChoosingAnEntrySendsChangeDirToTheOwner) {
         }
     };
     // Rows: 0 Drives, 1 c:/, 2 KAVRO, 3 dev, 4 doc (screen rows 2..).
-    app.driver.doubleClick(8, 6)                 // doc
-        .key(kbDown).type(" ")                     // guide, below doc
-        .key(kbHome).type(" ")                     // Drives
+    app.driver
+        .doubleClick(8, 6) // doc
+        .key(kbDown)
+        .type(" ") // guide, below doc
+        .key(kbHome)
+        .type(" ") // Drives
         .key(kbEsc);
     TProgram::deskTop->execView(d);
     EXPECT_EQ(changes, (std::vector<std::string>{"c:/KAVRO/doc", "c:/KAVRO/doc/guide", "Drives"}));

@@ -30,7 +30,8 @@ void historyAdd(ushort id, std::string_view text) {
     auto it = std::find(list.begin(), list.end(), text);
     if (it != list.end()) list.erase(it);
     list.emplace_front(text);
-    while (int(list.size()) > historyLimit) list.pop_back();
+    while (int(list.size()) > historyLimit)
+        list.pop_back();
 }
 
 int historyCount(ushort id) {
@@ -44,7 +45,9 @@ std::string historyStr(ushort id, int index) {
     return it->second[size_t(index)];
 }
 
-void clearHistory() { store().clear(); }
+void clearHistory() {
+    store().clear();
+}
 
 THistoryViewer::THistoryViewer(const TRect& bounds, TScrollBar* aHScrollBar,
                                TScrollBar* aVScrollBar, ushort aHistoryId)
@@ -53,7 +56,9 @@ THistoryViewer::THistoryViewer(const TRect& bounds, TScrollBar* aHScrollBar,
     if (range > 0) focusItem(0);
 }
 
-std::string THistoryViewer::getText(int item) { return historyStr(historyId, item); }
+std::string THistoryViewer::getText(int item) {
+    return historyStr(historyId, item);
+}
 
 THistoryWindow::THistoryWindow(const TRect& bounds, ushort historyId)
     : TWindowInit(&THistoryWindow::initFrame), TWindow(bounds, "", wnNoNumber) {
@@ -122,7 +127,9 @@ void THistory::draw() {
     writeLine(0, 0, size.x, size.y, b);
 }
 
-void THistory::recordHistory(std::string_view text) { historyAdd(historyId, text); }
+void THistory::recordHistory(std::string_view text) {
+    historyAdd(historyId, text);
+}
 
 TRect THistory::windowBounds(TView* host) {
     // Just under the line, as wide as the line plus the frame; above it when
@@ -143,9 +150,9 @@ THistoryWindow* THistory::initHistoryWindow(const TRect& bounds) {
 
 void THistory::handleEvent(TEvent& event) {
     TView::handleEvent(event);
-    bool open = event.what == evMouseDown ||
-                (event.what == evKeyDown && event.keyDown.keyCode == kbDown && link &&
-                 (link->state & sfFocused));
+    bool open =
+        event.what == evMouseDown || (event.what == evKeyDown && event.keyDown.keyCode == kbDown &&
+                                      link && (link->state & sfFocused));
     if (open) {
         if (!link || !link->focus()) {
             clearEvent(event);

@@ -20,7 +20,8 @@ constexpr ushort cmApply = 300;
 
 std::vector<std::string> historyOf(ushort id) {
     std::vector<std::string> v;
-    for (int i = 0; i < historyCount(id); ++i) v.push_back(historyStr(id, i));
+    for (int i = 0; i < historyCount(id); ++i)
+        v.push_back(historyStr(id, i));
     return v;
 }
 
@@ -49,7 +50,9 @@ std::unique_ptr<Form> makeForm(int top = 0) {
     return f;
 }
 
-bool listOpen() { return dynamic_cast<THistoryWindow*>(TView::TheTopView) != nullptr; }
+bool listOpen() {
+    return dynamic_cast<THistoryWindow*>(TView::TheTopView) != nullptr;
+}
 
 std::string row(const std::string& text, int width = 28) {
     return " " + text + std::string(size_t(width - 1 - int(text.size())), ' ');
@@ -77,7 +80,8 @@ TEST_F(HistoryTest, ListsKeepNewestFirstWithoutEmptiesOrRepeats) {
     EXPECT_EQ(historyStr(historyId, -1), "");
     EXPECT_EQ(historyStr(9, 0), "");
 
-    for (int i = 0; i < 60; ++i) historyAdd(5, "text " + std::to_string(i));
+    for (int i = 0; i < 60; ++i)
+        historyAdd(5, "text " + std::to_string(i));
     EXPECT_EQ(historyCount(5), historyLimit);
     EXPECT_EQ(historyStr(5, 0), "text 59");
     EXPECT_EQ(historyStr(5, historyLimit - 1), "text 10") << "the oldest go first";
@@ -91,13 +95,20 @@ TEST_F(HistoryTest, TextIsRecordedWhenTheLineLosesTheFocus) {
     THeadlessApp app;
     auto f = makeForm();
     std::vector<std::string> afterFirst, afterSecond, afterRepeat, afterEmpty;
-    app.driver.type("first").key(kbTab)
+    app.driver.type("first")
+        .key(kbTab)
         .then([&] { afterFirst = historyOf(historyId); })
-        .key(kbShiftTab).type("second").key(kbTab) // gaining the focus selected all: typing replaces it
+        .key(kbShiftTab)
+        .type("second")
+        .key(kbTab) // gaining the focus selected all: typing replaces it
         .then([&] { afterSecond = historyOf(historyId); })
-        .key(kbShiftTab).type("first").key(kbTab)
+        .key(kbShiftTab)
+        .type("first")
+        .key(kbTab)
         .then([&] { afterRepeat = historyOf(historyId); })
-        .key(kbShiftTab).key(kbCtrlY).key(kbTab)
+        .key(kbShiftTab)
+        .key(kbCtrlY)
+        .key(kbTab)
         .then([&] { afterEmpty = historyOf(historyId); })
         .key(kbEsc);
     EXPECT_EQ(app.exec(f->dialog), cmCancel);
@@ -112,12 +123,15 @@ TEST_F(HistoryTest, ButtonPressRecordsTheTextWithoutAFocusChange) {
     auto f = makeForm();
     std::vector<std::string> afterApply;
     bool aFocused = false;
-    app.driver.type("applied").key(kbAltA)
+    app.driver.type("applied")
+        .key(kbAltA)
         .then([&] {
             afterApply = historyOf(historyId);
             aFocused = (f->a->state & sfFocused) != 0;
         })
-        .key(kbCtrlY).type("closing").key(kbEnter); // OK, the default button, ends the dialog
+        .key(kbCtrlY)
+        .type("closing")
+        .key(kbEnter); // OK, the default button, ends the dialog
     EXPECT_EQ(app.exec(f->dialog), cmOK);
     EXPECT_TRUE(aFocused);
     EXPECT_EQ(afterApply, (std::vector<std::string>{"applied"}));
@@ -133,21 +147,24 @@ TEST_F(HistoryTest, DownOpensTheListUnderTheLineAndEnterCopiesTheChoice) {
     std::vector<std::string> rows;
     TColorAttr cursorRow = 0;
     std::string whileOpen;
-    app.driver.type("third").key(kbDown)
+    app.driver.type("third")
+        .key(kbDown)
         .then([&] {
             open = listOpen();
             rows = app.driver.region(TRect(2, 4, 30, 7));
             cursorRow = app.driver.attr(4, 5);
             whileOpen = std::string(f->a->text());
         })
-        .key(kbDown).key(kbEnter) // from "second" down to "first"
+        .key(kbDown)
+        .key(kbEnter) // from "second" down to "first"
         .then([&] { open = open && !listOpen(); })
         .key(kbEsc);
     EXPECT_EQ(app.exec(f->dialog), cmCancel);
     EXPECT_TRUE(open) << "open after Down, closed after Enter";
     EXPECT_EQ(rows, (std::vector<std::string>{row("third"), row("second"), row("first")}))
         << "the line's own text is recorded first; the list runs newest first";
-    EXPECT_EQ(cursorRow, colorOf(ColorRole::listFocused)) << "the cursor starts on the entry before the line's own";
+    EXPECT_EQ(cursorRow, colorOf(ColorRole::listFocused))
+        << "the cursor starts on the entry before the line's own";
     EXPECT_EQ(whileOpen, "third");
 }
 
@@ -157,7 +174,9 @@ TEST_F(HistoryTest, ChoiceReplacesTheLineAndSelectsIt) {
     auto f = makeForm();
     std::string text;
     int selStart = -1, selEnd = -1;
-    app.driver.type("x").key(kbDown).key(kbEnter)
+    app.driver.type("x")
+        .key(kbDown)
+        .key(kbEnter)
         .then([&] {
             text = std::string(f->a->text());
             selStart = f->a->selStart;
@@ -191,10 +210,12 @@ TEST_F(HistoryTest, EscClickOutsideAndDoubleClick) {
         std::string text;
         app.driver.type("mine").click(31, 2); // the icon
         c.script(app.driver);
-        app.driver.then([&] {
-            closed = !listOpen();
-            text = std::string(f->a->text());
-        }).key(kbEsc);
+        app.driver
+            .then([&] {
+                closed = !listOpen();
+                text = std::string(f->a->text());
+            })
+            .key(kbEsc);
         EXPECT_EQ(app.exec(f->dialog), cmCancel) << c.what;
         EXPECT_TRUE(closed) << c.what;
         EXPECT_EQ(text, c.line) << c.what;
@@ -231,9 +252,11 @@ TEST_F(HistoryTest, ListGoesUnderTheLineOrAboveItWhenThereIsNoRoom) {
         historyAdd(historyId, "second");
         auto f = makeForm(c.top);
         TPoint second(-1, -1);
-        app.driver.type("third").key(kbDown)
+        app.driver.type("third")
+            .key(kbDown)
             .then([&] { second = app.driver.find("second"); })
-            .key(kbEsc).key(kbEsc);
+            .key(kbEsc)
+            .key(kbEsc);
         app.exec(f->dialog);
         EXPECT_EQ(second.y, c.secondY) << "form at row " << c.top;
         EXPECT_EQ(second.x, 3) << "form at row " << c.top;

@@ -32,4 +32,6 @@ void TListBox::setData(void* rec) {
     drawView();
 }
 
-ushort TListBox::dataSize() { return sizeof(TListBoxRec); }
+ushort TListBox::dataSize() {
+    return sizeof(TListBoxRec);
+}

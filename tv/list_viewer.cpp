@@ -22,7 +22,9 @@ void TListViewer::shutDown() {
     TView::shutDown();
 }
 
-int TListViewer::columnWidth() const { return std::max(1, size.x / numCols + 1); }
+int TListViewer::columnWidth() const {
+    return std::max(1, size.x / numCols + 1);
+}
 
 void TListViewer::updateSteps() {
     if (vScrollBar) {
@@ -39,11 +41,17 @@ void TListViewer::changeBounds(const TRect& bounds) {
     drawView();
 }
 
-std::string TListViewer::getText(int) { return std::string(); }
+std::string TListViewer::getText(int) {
+    return std::string();
+}
 
-Boolean TListViewer::isSelected(int item) { return item == focused; }
+Boolean TListViewer::isSelected(int item) {
+    return item == focused;
+}
 
-void TListViewer::selectItem(int) { message(owner, evBroadcast, cmListItemSelected, this); }
+void TListViewer::selectItem(int) {
+    message(owner, evBroadcast, cmListItemSelected, this);
+}
 
 void TListViewer::draw() {
     TColorAttr normal = colorOf(ColorRole::listNormal);
@@ -133,10 +141,14 @@ void TListViewer::handleEvent(TEvent& event) {
                 newItem = itemAt(m);
             } else if (event.what != evMouseDown) {
                 // Dragging past an edge scrolls one item (or column) per mouse event.
-                if (m.y < 0) newItem = focused - 1;
-                else if (m.y >= size.y) newItem = focused + 1;
-                else if (numCols > 1 && m.x < 0) newItem = focused - size.y;
-                else if (numCols > 1 && m.x >= size.x) newItem = focused + size.y;
+                if (m.y < 0)
+                    newItem = focused - 1;
+                else if (m.y >= size.y)
+                    newItem = focused + 1;
+                else if (numCols > 1 && m.x < 0)
+                    newItem = focused - size.y;
+                else if (numCols > 1 && m.x >= size.x)
+                    newItem = focused + size.y;
             }
             focusItemNum(newItem);
         } while (mouseEvent(event, evMouseMove | evMouseAuto));

@@ -18,7 +18,8 @@ namespace {
 
 std::vector<std::string> numbered(int n) {
     std::vector<std::string> v;
-    for (int i = 0; i < n; ++i) v.push_back("item " + std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        v.push_back("item " + std::to_string(i));
     return v;
 }
 
@@ -60,7 +61,8 @@ void run(THeadlessApp& app, ListDialog& l) {
 
 std::string keyNames(const std::vector<ushort>& keys) {
     std::string s;
-    for (ushort k : keys) s += keyName(k) + " ";
+    for (ushort k : keys)
+        s += keyName(k) + " ";
     return s;
 }
 
@@ -92,7 +94,8 @@ TEST(ListKeys, MoveTheFocusAndScrollIt) {
     for (const auto& c : cases) {
         THeadlessApp app;
         auto l = makeList(20);
-        for (ushort k : c.keys) app.driver.key(k);
+        for (ushort k : c.keys)
+            app.driver.key(k);
         run(app, *l);
         EXPECT_EQ(l->list->focused, c.focused) << keyNames(c.keys);
         EXPECT_EQ(l->list->topItem, c.topItem) << keyNames(c.keys);
@@ -111,33 +114,83 @@ TEST(ListMouse, ClickDragWheelAndDoubleClick) {
         int focused, topItem;
         std::vector<int> chosen;
     } cases[] = {
-        {"click focuses the item under it", 20, [](THeadlessDriver& d) { d.click(5, 4); }, 2, 0, {}},
-        {"click after scrolling", 20, [](THeadlessDriver& d) { d.key(kbEnd).click(5, 3); }, 16, 15, {}},
-        {"click below the last item focuses the last", 3, [](THeadlessDriver& d) { d.click(5, 6); }, 2,
-         0, {}},
-        {"drag follows the mouse", 20,
-         [](THeadlessDriver& d) { d.press(5, 3).move(5, 5).release(5, 5); }, 3, 0, {}},
-        {"drag below the list scrolls one item per move", 20,
-         [](THeadlessDriver& d) { d.press(5, 6).move(5, 9).move(5, 9).release(5, 9); }, 6, 2, {}},
-        {"drag above the list scrolls back", 20,
-         [](THeadlessDriver& d) { d.key(kbEnd).press(5, 2).move(5, 0).release(5, 0); }, 14, 14, {}},
-        {"double click chooses the item", 20, [](THeadlessDriver& d) { d.doubleClick(5, 5); }, 3, 0,
+        {"click focuses the item under it",
+         20,
+         [](THeadlessDriver& d) { d.click(5, 4); },
+         2,
+         0,
+         {}},
+        {"click after scrolling",
+         20,
+         [](THeadlessDriver& d) { d.key(kbEnd).click(5, 3); },
+         16,
+         15,
+         {}},
+        {"click below the last item focuses the last",
+         3,
+         [](THeadlessDriver& d) { d.click(5, 6); },
+         2,
+         0,
+         {}},
+        {"drag follows the mouse",
+         20,
+         [](THeadlessDriver& d) { d.press(5, 3).move(5, 5).release(5, 5); },
+         3,
+         0,
+         {}},
+        {"drag below the list scrolls one item per move",
+         20,
+         [](THeadlessDriver& d) { d.press(5, 6).move(5, 9).move(5, 9).release(5, 9); },
+         6,
+         2,
+         {}},
+        {"drag above the list scrolls back",
+         20,
+         [](THeadlessDriver& d) { d.key(kbEnd).press(5, 2).move(5, 0).release(5, 0); },
+         14,
+         14,
+         {}},
+        {"double click chooses the item",
+         20,
+         [](THeadlessDriver& d) { d.doubleClick(5, 5); },
+         3,
+         0,
          {3}},
-        {"double click below the last item chooses nothing", 3,
-         [](THeadlessDriver& d) { d.doubleClick(5, 6); }, 2, 0, {}},
-        {"Space chooses the focused item", 20, [](THeadlessDriver& d) { d.key(kbDown).type(" "); }, 1,
-         0, {1}},
-        {"Space on an empty list chooses nothing", 0, [](THeadlessDriver& d) { d.type(" "); }, 0, 0,
+        {"double click below the last item chooses nothing",
+         3,
+         [](THeadlessDriver& d) { d.doubleClick(5, 6); },
+         2,
+         0,
+         {}},
+        {"Space chooses the focused item",
+         20,
+         [](THeadlessDriver& d) { d.key(kbDown).type(" "); },
+         1,
+         0,
+         {1}},
+        {"Space on an empty list chooses nothing",
+         0,
+         [](THeadlessDriver& d) { d.type(" "); },
+         0,
+         0,
          {}},
         {"wheel down", 20, [](THeadlessDriver& d) { d.wheel(5, 4, mwDown); }, 3, 0, {}},
-        {"wheel down twice", 20,
-         [](THeadlessDriver& d) { d.wheel(5, 4, mwDown).wheel(5, 4, mwDown); }, 6, 2, {}},
+        {"wheel down twice",
+         20,
+         [](THeadlessDriver& d) { d.wheel(5, 4, mwDown).wheel(5, 4, mwDown); },
+         6,
+         2,
+         {}},
         {"wheel up at the top", 20, [](THeadlessDriver& d) { d.wheel(5, 4, mwUp); }, 0, 0, {}},
         {"wheel on the bar", 20, [](THeadlessDriver& d) { d.wheel(23, 4, mwDown); }, 3, 0, {}},
         {"bar down arrow", 20, [](THeadlessDriver& d) { d.click(23, 6); }, 1, 0, {}},
         {"bar page area", 20, [](THeadlessDriver& d) { d.click(23, 5); }, 4, 0, {}},
-        {"bar thumb dragged to the end", 20,
-         [](THeadlessDriver& d) { d.press(23, 3).move(23, 5).release(23, 5); }, 19, 15, {}},
+        {"bar thumb dragged to the end",
+         20,
+         [](THeadlessDriver& d) { d.press(23, 3).move(23, 5).release(23, 5); },
+         19,
+         15,
+         {}},
     };
     for (const auto& c : cases) {
         THeadlessApp app;
@@ -185,7 +238,8 @@ TEST(ListLook, VisibleRowsAndColours) {
     auto l = makeList(20);
     std::vector<std::string> rows;
     TColorAttr focusedAttr = 0, otherAttr = 0, unfocusedAttr = 0;
-    app.driver.key(kbEnd).key(kbUp)
+    app.driver.key(kbEnd)
+        .key(kbUp)
         .then([&] {
             rows = app.driver.region(TRect(3, 2, 23, 7));
             focusedAttr = app.driver.attr(5, 5); // item 18
@@ -206,7 +260,8 @@ TEST(ListLook, EmptyListSaysSo) {
     THeadlessApp app;
     auto l = makeList(0);
     std::string first;
-    app.driver.key(kbDown).key(kbEnd).then([&] { first = app.driver.region(TRect(3, 2, 23, 3))[0]; });
+    app.driver.key(kbDown).key(kbEnd).then(
+        [&] { first = app.driver.region(TRect(3, 2, 23, 3))[0]; });
     run(app, *l);
     EXPECT_EQ(first, row("<empty>"));
     EXPECT_EQ(l->list->focused, 0);
@@ -249,10 +304,9 @@ TEST(ListLong, FiveThousandItemsDrawOnlyTheVisibleRows) {
     auto l = makeList(5000);
     std::string bottom;
     int afterPgDn = -1;
-    app.driver.key(kbPgDn)
-        .then([&] { afterPgDn = l->list->focused; })
-        .key(kbEnd)
-        .then([&] { bottom = app.driver.region(TRect(3, 6, 23, 7))[0]; });
+    app.driver.key(kbPgDn).then([&] { afterPgDn = l->list->focused; }).key(kbEnd).then([&] {
+        bottom = app.driver.region(TRect(3, 6, 23, 7))[0];
+    });
     run(app, *l);
     EXPECT_EQ(afterPgDn, 5);
     EXPECT_EQ(l->list->focused, 4999);
@@ -267,9 +321,7 @@ TEST(ListLong, FiveThousandItemsDrawOnlyTheVisibleRows) {
     list->setRange(100000);
     d->insert(list);
     int asked = -1;
-    app.driver.then([&] {
-        asked = list->asked;
-    }).key(kbEsc);
+    app.driver.then([&] { asked = list->asked; }).key(kbEsc);
     TProgram::deskTop->execView(d);
     EXPECT_GT(asked, 0);
     EXPECT_LE(asked, 5 * 3) << "a handful of repaints of five rows, not the whole list";

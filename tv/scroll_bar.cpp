@@ -7,10 +7,13 @@
 
 TScrollBar::TScrollBar(const TRect& bounds) : TView(bounds) {
     eventMask |= evMouseWheel;
-    growMode = vertical() ? (gfGrowLoX | gfGrowHiX | gfGrowHiY) : (gfGrowLoY | gfGrowHiX | gfGrowHiY);
+    growMode =
+        vertical() ? (gfGrowLoX | gfGrowHiX | gfGrowHiY) : (gfGrowLoY | gfGrowHiX | gfGrowHiY);
 }
 
-int TScrollBar::getSize() const { return std::max(3, vertical() ? size.y : size.x); }
+int TScrollBar::getSize() const {
+    return std::max(3, vertical() ? size.y : size.x);
+}
 
 int TScrollBar::getPos() const {
     int range = maxVal - minVal;
@@ -60,7 +63,9 @@ void TScrollBar::draw() {
         writeLine(0, 0, std::min(n, size.x), 1, b);
 }
 
-void TScrollBar::scrollDraw() { message(owner, evBroadcast, cmScrollBarChanged, this); }
+void TScrollBar::scrollDraw() {
+    message(owner, evBroadcast, cmScrollBarChanged, this);
+}
 
 int TScrollBar::scrollStep(int part) {
     int step = (part % 4) < 2 ? arStep : pgStep; // arrows are 0/1 and 4/5
@@ -82,9 +87,13 @@ void TScrollBar::setParams(int aValue, int aMin, int aMax, int aPgStep, int aArS
     }
 }
 
-void TScrollBar::setValue(int aValue) { setParams(aValue, minVal, maxVal, pgStep, arStep); }
+void TScrollBar::setValue(int aValue) {
+    setParams(aValue, minVal, maxVal, pgStep, arStep);
+}
 
-void TScrollBar::setRange(int aMin, int aMax) { setParams(value, aMin, aMax, pgStep, arStep); }
+void TScrollBar::setRange(int aMin, int aMax) {
+    setParams(value, aMin, aMax, pgStep, arStep);
+}
 
 void TScrollBar::setStep(int aPgStep, int aArStep) {
     setParams(value, minVal, maxVal, aPgStep, aArStep);
@@ -104,7 +113,8 @@ void TScrollBar::handleEvent(TEvent& event) {
                 int pos = std::clamp(along(makeLocal(event.mouse.where)), 1, getSize() - 2);
                 if (pos != getPos()) setValue(valueAt(pos));
             };
-            while (mouseEvent(event, evMouseMove)) follow();
+            while (mouseEvent(event, evMouseMove))
+                follow();
             follow();
         } else if (part >= 0) {
             // One step now, another for every auto-repeat while the mouse stays on that part.

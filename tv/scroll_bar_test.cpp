@@ -29,7 +29,8 @@ std::unique_ptr<Bars> makeBars() {
     b->hBar = new TScrollBar(TRect(2, 14, 12, 15));
     b->dialog->insert(b->vBar);
     b->dialog->insert(b->hBar);
-    for (TScrollBar* bar : {b->vBar, b->hBar}) bar->setParams(50, 0, 100, 10, 1);
+    for (TScrollBar* bar : {b->vBar, b->hBar})
+        bar->setParams(50, 0, 100, 10, 1);
     Bars* raw = b.get();
     b->dialog->onMessage = [raw](const TEvent& e) {
         if (e.what != evBroadcast) return;
@@ -45,7 +46,8 @@ std::unique_ptr<Bars> makeBars() {
 
 std::string joined(const std::vector<std::string>& v) {
     std::string s;
-    for (const auto& x : v) s += (s.empty() ? "" : ", ") + x;
+    for (const auto& x : v)
+        s += (s.empty() ? "" : ", ") + x;
     return s;
 }
 
@@ -68,7 +70,8 @@ TEST(ScrollBarValue, StaysInRangeAndBroadcastsOnlyRealChanges) {
         {"setValue above the maximum", [](TScrollBar& b) { b.setValue(150); }, 100, 0, 100, 1},
         {"setValue below the minimum", [](TScrollBar& b) { b.setValue(-5); }, 0, 0, 100, 1},
         {"setValue to the same value", [](TScrollBar& b) { b.setValue(50); }, 50, 0, 100, 0},
-        {"setRange shrinking under the value", [](TScrollBar& b) { b.setRange(0, 20); }, 20, 0, 20, 1},
+        {"setRange shrinking under the value", [](TScrollBar& b) { b.setRange(0, 20); }, 20, 0, 20,
+         1},
         {"setRange keeping the value", [](TScrollBar& b) { b.setRange(10, 200); }, 50, 10, 200, 0},
         {"setRange above the value", [](TScrollBar& b) { b.setRange(60, 70); }, 60, 60, 70, 1},
         {"setParams with the maximum below the minimum",
@@ -117,10 +120,13 @@ TEST(ScrollBarLook, ArrowsPageAreaAndThumbFollowTheValue) {
         bars->vBar->setValue(c.value);
         bars->hBar->setValue(c.value);
         std::string column, row;
-        app.driver.then([&] {
-            for (const auto& cell : app.driver.region(TRect(30, 2, 31, 12))) column += cell;
-            row = app.driver.region(TRect(2, 14, 12, 15))[0];
-        }).key(kbEsc);
+        app.driver
+            .then([&] {
+                for (const auto& cell : app.driver.region(TRect(30, 2, 31, 12)))
+                    column += cell;
+                row = app.driver.region(TRect(2, 14, 12, 15))[0];
+            })
+            .key(kbEsc);
         app.exec(bars->dialog);
         EXPECT_EQ(column, c.vertical) << "value " << c.value;
         EXPECT_EQ(row, c.horizontal) << "value " << c.value;
@@ -131,11 +137,13 @@ TEST(ScrollBarLook, UsesThePageAndControlColours) {
     THeadlessApp app;
     auto bars = makeBars();
     TColorAttr page = 0, thumb = 0, arrow = 0;
-    app.driver.then([&] {
-        arrow = app.driver.attr(30, 2);
-        page = app.driver.attr(30, 3);
-        thumb = app.driver.attr(30, 7);
-    }).key(kbEsc);
+    app.driver
+        .then([&] {
+            arrow = app.driver.attr(30, 2);
+            page = app.driver.attr(30, 3);
+            thumb = app.driver.attr(30, 7);
+        })
+        .key(kbEsc);
     app.exec(bars->dialog);
     EXPECT_EQ(page, colorOf(ColorRole::scrollBarPage));
     EXPECT_EQ(arrow, colorOf(ColorRole::scrollBarControls));
@@ -150,14 +158,15 @@ TEST(ScrollBarMouse, ClickIsAnnouncedBeforeTheBarMoves) {
         const char* log;
     } cases[] = {
         {"up arrow", [](THeadlessDriver& d) { d.click(30, 2); }, 49, 50, "clicked 50, changed 49"},
-        {"down arrow", [](THeadlessDriver& d) { d.click(30, 11); }, 51, 50, "clicked 50, changed 51"},
+        {"down arrow", [](THeadlessDriver& d) { d.click(30, 11); }, 51, 50,
+         "clicked 50, changed 51"},
         {"page above the thumb", [](THeadlessDriver& d) { d.click(30, 4); }, 40, 50,
          "clicked 50, changed 40"},
         {"page below the thumb", [](THeadlessDriver& d) { d.click(30, 9); }, 60, 50,
          "clicked 50, changed 60"},
         {"thumb dragged to both ends",
-         [](THeadlessDriver& d) { d.press(30, 7).move(30, 3).move(30, 10).release(30, 10); }, 100, 50,
-         "clicked 50, changed 0, changed 100"},
+         [](THeadlessDriver& d) { d.press(30, 7).move(30, 3).move(30, 10).release(30, 10); }, 100,
+         50, "clicked 50, changed 0, changed 100"},
         {"thumb dragged past the end stops there",
          [](THeadlessDriver& d) { d.press(30, 7).move(30, 20).release(30, 20); }, 100, 50,
          "clicked 50, changed 100"},
@@ -220,9 +229,9 @@ TEST(ScrollBarKeys, StepWhenTheOwnerRoutesKeysToTheBar) {
         ushort key;
         int value;
     } cases[] = {
-        {true, kbUp, 49},       {true, kbDown, 51},      {true, kbPgUp, 40},
-        {true, kbPgDn, 60},     {true, kbCtrlPgUp, 0},   {true, kbCtrlPgDn, 100},
-        {false, kbLeft, 49},    {false, kbRight, 51},    {false, kbCtrlLeft, 40},
+        {true, kbUp, 49},         {true, kbDown, 51},    {true, kbPgUp, 40},
+        {true, kbPgDn, 60},       {true, kbCtrlPgUp, 0}, {true, kbCtrlPgDn, 100},
+        {false, kbLeft, 49},      {false, kbRight, 51},  {false, kbCtrlLeft, 40},
         {false, kbCtrlRight, 60}, {false, kbHome, 0},    {false, kbEnd, 100},
     };
     for (const auto& c : cases) {
