@@ -106,12 +106,6 @@ TScreenWriter::TScreenWriter(const TTermCaps& caps, bool unicode) : caps_(caps),
         caps_.bold.clear();
         caps_.rev.clear();
     }
-    repRepeatsLast_ = false;
-    if (!caps_.rep.empty()) {
-        std::string a = param(caps_.rep, 'a', 3), b = param(caps_.rep, 'b', 3);
-        repRepeatsLast_ = a.size() > 1 && a[0] == 'a' && b[0] == 'b' && a.substr(1) == b.substr(1) &&
-                          a.find('a', 1) == std::string::npos;
-    }
 }
 
 int TScreenWriter::colorCount() const {
@@ -352,11 +346,11 @@ std::string TScreenWriter::glyphBytes(char32_t glyph) const {
     return s;
 }
 
+// rep takes its character as one byte, and multiplexers (tmux) repeat only
+// ASCII even where xterm would repeat any character: ASCII runs only.
 std::string TScreenWriter::repString(char32_t glyph, int count) const {
-    if (caps_.rep.empty() || count < 2) return {};
-    if (glyph < 0x80) return param(caps_.rep, int(glyph), count);
-    if (!repRepeatsLast_ || !unicode_) return {};
-    return glyphBytes(glyph) + param(caps_.rep, 'x', count).substr(1);
+    if (caps_.rep.empty() || count < 2 || glyph >= 0x80) return {};
+    return param(caps_.rep, int(glyph), count);
 }
 
 std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorState& cursor) {

@@ -79,7 +79,6 @@ private:
     bool unicode_;
     enum class ColorMode { Mono, Eight, Sixteen } colorMode_;
     bool ansiColors_;       // setaf/setab (ANSI order) rather than setf/setb (PC order)
-    bool repRepeatsLast_; // rep is "the character, then repeat the last one": fits any narrow glyph
 
     int width_ = 0, height_ = 0;
     std::vector<Shown> shown_; // what the terminal shows; glyph unknownGlyph where not known

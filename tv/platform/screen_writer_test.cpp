@@ -363,9 +363,9 @@ TEST_F(ScreenWriterTest, RunsUseRepeatAndErase) {
     EXPECT_NE(out.find("x\x1b[79b"), std::string::npos) << out;
     EXPECT_LT(out.size(), 20u);
 
-    put(s, 0, 4, std::u32string(80, U'═'), 0x17); // REP repeats any narrow character
+    put(s, 0, 4, std::u32string(80, U'═'), 0x17); // not repeated: tmux would show one
     out = w.compose(s, hidden());
-    EXPECT_NE(out.find("═\x1b[79b"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[79b"), std::string::npos) << out;
 
     put(s, 0, 3, std::u32string(80, U' '), 0x17); // back to blank: one erase
     out = w.compose(s, hidden());
