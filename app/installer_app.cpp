@@ -12,11 +12,13 @@
 #include "pages/packages_dir_dialog.h"
 #include "tv/tv.h"
 
-TInstallerApp::TInstallerApp()
+TInstallerApp::TInstallerApp() : TInstallerApp(true) {}
+
+TInstallerApp::TInstallerApp(bool startInstall)
     : TProgInit(&TInstallerApp::initStatusLine, &TInstallerApp::initMenuBar,
                 &TInstallerApp::initDeskTop) {
     // The whole installation runs from here; it ends the process itself.
-    message(this, evCommand, cmStartInstall, nullptr);
+    if (startInstall) message(this, evCommand, cmStartInstall, nullptr);
 }
 
 TInstallerApp::~TInstallerApp() = default;

@@ -31,6 +31,11 @@ public:
     int runCommand(const char* commandLine, const char* message);
     int extractPackages(const char* installDir, const char* packagesDir);
 
+protected:
+    // For tests of single operations: builds the application without starting
+    // the install sequence.
+    explicit TInstallerApp(bool startInstall);
+
 private:
     // Ends the process after an extraction that unzip reported as failed.
     [[noreturn]] void extractionFailed(int code);

@@ -5,11 +5,13 @@
 
 #include "app/installer_app.h"
 #include "dos/drives.h"
+#include "pages/dos_directories.h"
 #include "tv/platform/terminal_driver.h"
 #include "tv/screen.h"
 
 int main(int, char**, char**) {
     dos::configureFromProcess();
+    useDosDirectories();
     static TTerminalDriver terminal;
     std::string error;
     if (!terminal.open(error)) {

@@ -1,0 +1,74 @@
+# Helpers for end-to-end scenarios: the real installer, started through the
+# README's run script, in a tmux pane of 80 x 25 (UTF-8, xterm-256color).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d /tmp/kirnex-e2e.XXXXXX)
+session="kirnex-e2e-$$"
+demo="$work/demo"
+
+cleanup() {
+    tmux kill-session -t "$session" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen:" >&2
+    tmux capture-pane -p -t "$session" >&2 2>/dev/null || true
+    exit 1
+}
+
+# Starts the demo in a fresh tmux session. The pane records the terminal
+# settings before and after, and the exit code.
+start_demo() {
+    tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
+        "env TERM=xterm-256color LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+}
+
+screen() { tmux capture-pane -p -t "$session"; }
+
+# Waits until the screen shows the text (a fixed string), up to 10 seconds.
+wait_for() {
+    for _ in $(seq 1 200); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.05
+    done
+    fail "never saw: $1"
+}
+
+keys() { tmux send-keys -t "$session" "$@"; }
+
+# Sends a mouse click (SGR mouse report, 1-based cells) at 0-based x, y.
+click() {
+    local x=$(($1 + 1)) y=$(($2 + 1))
+    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}M"
+    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}m"
+}
+
+double_click() {
+    click "$1" "$2"
+    click "$1" "$2"
+}
+
+# Waits for the installer to end and checks its exit code.
+expect_exit() {
+    for _ in $(seq 1 200); do
+        [ -s "$work/code" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/code" ] || fail "the installer did not end"
+    local code
+    code=$(cat "$work/code")
+    [ "$code" = "$1" ] || fail "exit code $code, expected $1"
+}
+
+# The terminal is as it was: same settings, main screen, no mouse reporting, cursor shown.
+expect_terminal_restored() {
+    for _ in $(seq 1 100); do [ -s "$work/stty.after" ] && break; sleep 0.05; done
+    cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings differ after exit"
+    local flags
+    flags=$(tmux display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
+}
