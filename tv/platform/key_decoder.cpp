@@ -17,7 +17,9 @@ constexpr ushort ctrlKeys[26] = {kbCtrlA, kbCtrlB, kbCtrlC, kbCtrlD, kbCtrlE, kb
 // is skipped rather than buffered.
 constexpr size_t maxSequence = 64;
 
-bool isFinal(char c) { return c >= 0x40 && c <= 0x7E; }
+bool isFinal(char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
 
 void setKey(TEvent& ev, ushort keyCode, ushort controlKeyState) {
     ev = keyEvent(keyCode, controlKeyState);
@@ -56,10 +58,12 @@ void setModifiedKey(TEvent& ev, ushort keyCode, ushort state) {
 // The number in "\e[N~" forms (vt220, xterm, linux console, rxvt).
 ushort tildeKey(int n) {
     switch (n) {
-    case 1: case 7: return kbHome;
+    case 1:
+    case 7: return kbHome;
     case 2: return kbIns;
     case 3: return kbDel;
-    case 4: case 8: return kbEnd;
+    case 4:
+    case 8: return kbEnd;
     case 5: return kbPgUp;
     case 6: return kbPgDn;
     case 11: return kbF1;
@@ -199,11 +203,11 @@ void TKeyDecoder::reset() {
     lastPress_ = {};
 }
 
-TKeyDecoder::Parse TKeyDecoder::parse(std::string_view in, bool settled, TEvent& ev,
-                                      size_t& used) {
+TKeyDecoder::Parse TKeyDecoder::parse(std::string_view in, bool settled, TEvent& ev, size_t& used) {
     if (skippingCsi_) {
         size_t i = 0;
-        while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F) ++i;
+        while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F)
+            ++i;
         if (i < in.size() || settled) skippingCsi_ = false;
         if (i < in.size() && isFinal(in[i])) ++i;
         if (i > 0) {
@@ -297,8 +301,7 @@ TKeyDecoder::Parse TKeyDecoder::parseEscape(std::string_view in, bool settled, T
         if (in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
             Parse r = parseEscape(in.substr(1), settled, ev, used);
             ++used;
-            if (r == Parse::Event && ev.what == evKeyDown)
-                ev.keyDown.controlKeyState |= kbAltShift;
+            if (r == Parse::Event && ev.what == evKeyDown) ev.keyDown.controlKeyState |= kbAltShift;
             return r;
         }
         setKey(ev, kbEsc, 0);
@@ -353,11 +356,13 @@ TKeyDecoder::Parse TKeyDecoder::parseCsi(std::string_view in, bool settled, TEve
         return mouseEvent(b, x, y, (b & 0x63) == 3, false, ev);
     }
     size_t j = 2;
-    while (j < n && in[j] >= 0x30 && in[j] <= 0x3F) ++j;
+    while (j < n && in[j] >= 0x30 && in[j] <= 0x3F)
+        ++j;
     size_t paramEnd = j;
     // rxvt ends modified keys with '$' ("\e[2$" = Shift+Ins), which is an
     // intermediate byte by the book; no report we ask for uses it.
-    while (j < n && in[j] >= 0x20 && in[j] <= 0x2F && in[j] != '$') ++j;
+    while (j < n && in[j] >= 0x20 && in[j] <= 0x2F && in[j] != '$')
+        ++j;
     if (j == n) {
         if (n > maxSequence) {
             skippingCsi_ = true;
@@ -444,7 +449,8 @@ TKeyDecoder::Parse TKeyDecoder::parseSs3(std::string_view in, bool settled, TEve
     }
     size_t i = 2;
     int mod = 0;
-    while (i < n && i < 6 && in[i] >= '0' && in[i] <= '9') mod = mod * 10 + (in[i++] - '0');
+    while (i < n && i < 6 && in[i] >= '0' && in[i] <= '9')
+        mod = mod * 10 + (in[i++] - '0');
     if (i == n) {
         if (!settled) return Parse::NeedMore;
         used = n;
@@ -474,8 +480,8 @@ TKeyDecoder::Parse TKeyDecoder::parseSs3(std::string_view in, bool settled, TEve
     return Parse::Event;
 }
 
-TKeyDecoder::Parse TKeyDecoder::mouseEvent(int code, int x, int y, bool release,
-                                           bool knowsButton, TEvent& ev) {
+TKeyDecoder::Parse TKeyDecoder::mouseEvent(int code, int x, int y, bool release, bool knowsButton,
+                                           TEvent& ev) {
     MouseEventType& m = ev.mouse;
     m = MouseEventType();
     m.where = TPoint(std::max(x, 0), std::max(y, 0));

@@ -41,7 +41,8 @@ std::vector<std::string> decodeAll(const std::string& bytes) {
     d.feed(bytes, 1000);
     std::vector<std::string> out;
     TEvent e;
-    while (d.next(e, 5000)) out.push_back(describe(e));
+    while (d.next(e, 5000))
+        out.push_back(describe(e));
     return out;
 }
 
@@ -74,8 +75,12 @@ TEST(KeyDecoder, SingleKeys) {
         {"\x1a", kbCtrlZ, kbCtrlShift, ""},
         {"\x1bn", kbAltN, kbAltShift, ""},
         {"\x1bN", kbAltN, kbAltShift, ""},
-        {"\x1b" "5", kbAlt5, kbAltShift, ""},
-        {"\x1b" "0", kbAlt0, kbAltShift, ""},
+        {"\x1b"
+         "5",
+         kbAlt5, kbAltShift, ""},
+        {"\x1b"
+         "0",
+         kbAlt0, kbAltShift, ""},
         {"\x1b\r", kbEnter, kbAltShift, ""},
         {"\x1b[A", kbUp, 0, ""},
         {"\x1b[B", kbDown, 0, ""},
@@ -159,19 +164,30 @@ TEST(KeyDecoder, SequencesInOneReadAndWhatIsSwallowed) {
         {"\x1b[A\x1b[B", {"evKeyDown kbUp", "evKeyDown kbDown"}},
         {"ab", {"evKeyDown 'a' \"a\"", "evKeyDown 'b' \"b\""}},
         {"\x1b[Ax", {"evKeyDown kbUp", "evKeyDown 'x' \"x\""}},
-        {"\x1b[99~x", {"evKeyDown 'x' \"x\""}},        // unknown key number
-        {"\x1b[?1;2cx", {"evKeyDown 'x' \"x\""}},      // a device attributes report
-        {"\x1b[Ix\x1b[O", {"evKeyDown 'x' \"x\""}},    // focus in and out
-        {"\x1b[200~y", {"evKeyDown 'y' \"y\""}},       // paste bracket
+        {"\x1b[99~x", {"evKeyDown 'x' \"x\""}},     // unknown key number
+        {"\x1b[?1;2cx", {"evKeyDown 'x' \"x\""}},   // a device attributes report
+        {"\x1b[Ix\x1b[O", {"evKeyDown 'x' \"x\""}}, // focus in and out
+        {"\x1b[200~y", {"evKeyDown 'y' \"y\""}},    // paste bracket
         {"\x1b[1;2;3;4;5;6;7;8;9;10Ay", {"evKeyDown 'y' \"y\""}},
         {"\x1b[1\x03", {"evKeyDown kbCtrlC +Ctrl"}}, // broken off by a control byte
-        {"\x1b[ Aq", {"evKeyDown 'q' \"q\""}},         // intermediate byte: not a key
-        {"\xff" "a", {"evKeyDown 'a' \"a\""}},
+        {"\x1b[ Aq", {"evKeyDown 'q' \"q\""}},       // intermediate byte: not a key
+        {"\xff"
+         "a",
+         {"evKeyDown 'a' \"a\""}},
         {"\xc3(", {"evKeyDown '(' \"(\""}},
-        {"\xc0\xaf" "b", {"evKeyDown 'b' \"b\""}},      // over-long slash
-        {"\xed\xa0\x80" "c", {"evKeyDown 'c' \"c\""}},  // surrogate
-        {"\xc2\x85" "d", {"evKeyDown 'd' \"d\""}},      // C1 control
-        {std::string("\x00\x1c" "e", 3), {"evKeyDown 'e' \"e\""}},
+        {"\xc0\xaf"
+         "b",
+         {"evKeyDown 'b' \"b\""}}, // over-long slash
+        {"\xed\xa0\x80"
+         "c",
+         {"evKeyDown 'c' \"c\""}}, // surrogate
+        {"\xc2\x85"
+         "d",
+         {"evKeyDown 'd' \"d\""}}, // C1 control
+        {std::string("\x00\x1c"
+                     "e",
+                     3),
+         {"evKeyDown 'e' \"e\""}},
         {"\x1b\x1b", {"evKeyDown kbEsc", "evKeyDown kbEsc"}},
         {"\x1b\x1bx", {"evKeyDown kbEsc", "evKeyDown kbAltX +Alt"}},
     };
@@ -291,29 +307,36 @@ std::string x10(int b, int x, int y) {
 
 TEST(KeyDecoder, MouseReports) {
     const MouseCase cases[] = {
-        {"SGR press and release", "\x1b[<0;10;5M\x1b[<0;10;5m",
+        {"SGR press and release",
+         "\x1b[<0;10;5M\x1b[<0;10;5m",
          {"evMouseDown (9,4) buttons=1", "evMouseUp (9,4) buttons=1"}},
         {"SGR right button", "\x1b[<2;1;1M", {"evMouseDown (0,0) buttons=2"}},
         {"SGR middle button", "\x1b[<1;3;2M", {"evMouseDown (2,1) buttons=4"}},
-        {"drag", "\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<32;12;6M\x1b[<0;12;6m",
+        {"drag",
+         "\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<32;12;6M\x1b[<0;12;6m",
          {"evMouseDown (9,4) buttons=1", "evMouseMove (10,4) buttons=1",
           "evMouseMove (11,5) buttons=1", "evMouseUp (11,5) buttons=1"}},
         {"motion without a button", "\x1b[<35;3;3M", {}},
-        {"wheel", "\x1b[<64;5;6M\x1b[<65;5;6M",
+        {"wheel",
+         "\x1b[<64;5;6M\x1b[<65;5;6M",
          {"evMouseWheel (4,5) buttons=0 up", "evMouseWheel (4,5) buttons=0 down"}},
         {"horizontal wheel", "\x1b[<66;5;6M", {}},
-        {"modifiers", "\x1b[<4;1;1M\x1b[<16;1;1m\x1b[<8;2;1M",
+        {"modifiers",
+         "\x1b[<4;1;1M\x1b[<16;1;1m\x1b[<8;2;1M",
          {"evMouseDown (0,0) +Shift buttons=1", "evMouseUp (0,0) +Ctrl buttons=1",
           "evMouseDown (1,0) +Alt buttons=1"}},
-        {"two buttons", "\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<0;1;1m",
+        {"two buttons",
+         "\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<0;1;1m",
          {"evMouseDown (0,0) buttons=1", "evMouseDown (0,0) buttons=3",
           "evMouseUp (0,0) buttons=1"}},
         {"zero coordinates", "\x1b[<0;0;0M", {"evMouseDown (0,0) buttons=1"}},
-        {"X10 press, drag, release", x10(0, 9, 4) + x10(32, 10, 4) + x10(3, 10, 4),
+        {"X10 press, drag, release",
+         x10(0, 9, 4) + x10(32, 10, 4) + x10(3, 10, 4),
          {"evMouseDown (9,4) buttons=1", "evMouseMove (10,4) buttons=1",
           "evMouseUp (10,4) buttons=1"}},
         {"X10 release with nothing held", x10(3, 1, 1), {}},
-        {"X10 wheel", x10(64, 0, 0) + x10(65, 0, 0),
+        {"X10 wheel",
+         x10(64, 0, 0) + x10(65, 0, 0),
          {"evMouseWheel (0,0) buttons=0 up", "evMouseWheel (0,0) buttons=0 down"}},
         {"X10 high coordinates", x10(0, 200, 100), {"evMouseDown (200,100) buttons=1"}},
         {"urxvt decimal", "\x1b[32;5;3M", {"evMouseDown (4,2) buttons=1"}},
@@ -339,7 +362,8 @@ TEST(KeyDecoder, DoubleClick) {
         {"quick second press", {{0, left}, {300, left}}, {false, true}},
         {"at the limit", {{0, left}, {400, left}}, {false, true}},
         {"too slow", {{0, left}, {401, left}}, {false, false}},
-        {"third press starts again", {{0, left}, {100, left}, {200, left}, {300, left}},
+        {"third press starts again",
+         {{0, left}, {100, left}, {200, left}, {300, left}},
          {false, true, false, true}},
         {"other cell", {{0, left}, {100, "\x1b[<0;6;5M\x1b[<0;6;5m"}}, {false, false}},
         {"other button", {{0, left}, {100, "\x1b[<2;5;5M\x1b[<2;5;5m"}}, {false, false}},
@@ -406,9 +430,7 @@ TEST(KeyDecoder, RandomBytesNeverBreakIt) {
                 EXPECT_GE(e.mouse.where.y, 0);
                 EXPECT_NE(e.mouse.buttons, 0);
                 break;
-            case evMouseWheel:
-                EXPECT_TRUE(e.mouse.wheel == mwUp || e.mouse.wheel == mwDown);
-                break;
+            case evMouseWheel: EXPECT_TRUE(e.mouse.wheel == mwUp || e.mouse.wheel == mwDown); break;
             default: FAIL() << "unexpected event kind " << e.what;
             }
         }

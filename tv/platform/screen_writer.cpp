@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string_view>
 
 #include <term.h> // tiparm only; included last, it defines many short macros
 
@@ -20,7 +21,8 @@ std::string stripPadding(const char* s) {
     for (const char* p = s; *p; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* q = p + 2;
-            while (*q && ((*q >= '0' && *q <= '9') || *q == '.' || *q == '*' || *q == '/')) ++q;
+            while (*q && ((*q >= '0' && *q <= '9') || *q == '.' || *q == '*' || *q == '/'))
+                ++q;
             if (*q == '>') {
                 p = q;
                 continue;
@@ -44,7 +46,8 @@ std::string param(const std::string& cap, int a, int b) {
 std::string times(const std::string& s, int n) {
     std::string r;
     r.reserve(s.size() * size_t(n));
-    for (int i = 0; i < n; ++i) r += s;
+    for (int i = 0; i < n; ++i)
+        r += s;
     return r;
 }
 
@@ -90,9 +93,9 @@ int columnsOf(char32_t c) {
 } // namespace
 
 TScreenWriter::TScreenWriter(const TTermCaps& caps, bool unicode) : caps_(caps), unicode_(unicode) {
-    for (std::string* s : {&caps_.cuf1, &caps_.cub1, &caps_.cuu1, &caps_.cud1, &caps_.cr,
-                           &caps_.el, &caps_.sgr0, &caps_.bold, &caps_.rev, &caps_.civis,
-                           &caps_.cnorm, &caps_.smam, &caps_.rmam})
+    for (std::string* s :
+         {&caps_.cuf1, &caps_.cub1, &caps_.cuu1, &caps_.cud1, &caps_.cr, &caps_.el, &caps_.sgr0,
+          &caps_.bold, &caps_.rev, &caps_.civis, &caps_.cnorm, &caps_.smam, &caps_.rmam})
         *s = stripPadding(s->c_str());
     ansiColors_ = !caps_.setaf.empty() && !caps_.setab.empty();
     bool anyColors = ansiColors_ || (!caps_.setf.empty() && !caps_.setb.empty());
@@ -136,36 +139,30 @@ void TScreenWriter::forgetTerminalState(bool cursorHidden) {
 
 char TScreenWriter::asciiFallback(char32_t c) {
     if (c < 0x80) return char(c);
-    if (c >= 0x2500 && c <= 0x257F) { // box drawing
-        switch (c) {
-        case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509:
-        case 0x254C: case 0x254D: case 0x2550: case 0x2574: case 0x2576: case 0x2578:
-        case 0x257A: case 0x257C: case 0x257E:
-            return '-';
-        case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B:
-        case 0x254E: case 0x254F: case 0x2551: case 0x2575: case 0x2577: case 0x2579:
-        case 0x257B: case 0x257D: case 0x257F:
-            return '|';
-        case 0x2571: return '/';
-        case 0x2572: return '\\';
-        case 0x2573: return 'X';
-        default: return '+'; // corners, tees and crossings
-        }
-    }
-    switch (c) {
-    case 0x00A0: return ' ';
-    case 0x2591: return ' '; // light shade: the desktop's pattern, calm as blank
-    case 0x2592: return ':';
-    case 0x2593: case 0x2588: return '#';
-    case 0x2580: case 0x2584: case 0x258C: case 0x2590: return ' '; // half blocks: shadows
-    case 0x25A0: case 0x2022: return '*';
-    case 0x00B7: return '.';
-    case 0x25C4: case 0x25C0: case 0x2190: return '<';
-    case 0x25BA: case 0x25B6: case 0x2192: return '>';
-    case 0x25B2: case 0x2191: return '^';
-    case 0x25BC: case 0x2193: return 'v';
-    default: return '?';
-    }
+    struct Group {
+        std::u32string_view chars;
+        char ascii;
+    };
+    static constexpr Group groups[] = {
+        {U"─━┄┅┈┉╌╍═╴╶╸╺╼╾", '-'},
+        {U"│┃┆┇┊┋╎╏║╵╷╹╻╽╿", '|'},
+        {U"╱", '/'},
+        {U"╲", '\\'},
+        {U"╳", 'X'},
+        {U"░▀▄▌▐\u00A0", ' '}, // the desktop's light shade and the half-block shadows
+        {U"▒", ':'},
+        {U"▓█", '#'},
+        {U"■•", '*'},
+        {U"·", '.'},
+        {U"◄◀←", '<'},
+        {U"►▶→", '>'},
+        {U"▲↑", '^'},
+        {U"▼↓", 'v'},
+    };
+    for (const Group& g : groups)
+        if (g.chars.find(c) != std::u32string_view::npos) return g.ascii;
+    if (c >= 0x2500 && c <= 0x257F) return '+'; // the other box drawing: corners, tees, crossings
+    return '?';
 }
 
 TScreenWriter::Pen TScreenWriter::penOf(TColorAttr attr) const {
@@ -370,7 +367,8 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
         Shown* shown = &shown_[size_t(y) * size_t(width_)];
         dirty.assign(size_t(w) + 1, 0);
         bool any = false;
-        for (int x = 0; x < w; ++x) any |= (dirty[size_t(x)] = !sameLook(shown[x], row[size_t(x)]));
+        for (int x = 0; x < w; ++x)
+            any |= (dirty[size_t(x)] = !sameLook(shown[x], row[size_t(x)]));
         // Touching half of a wide character destroys all of it on the terminal.
         // No extra care is needed: a right half (glyph 0, its left half's pen)
         // differs from anything else, so a change to one half shows as a
@@ -401,7 +399,8 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
                     setPen(cell);
                     out_ += erase;
                     int stop = toEdge ? end : lastDirty + 1;
-                    for (int i = x; i < stop; ++i) shown[i] = row[size_t(i)];
+                    for (int i = x; i < stop; ++i)
+                        shown[i] = row[size_t(i)];
                     x = stop;
                     continue;
                 }
@@ -432,7 +431,8 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
                 out_ += glyphBytes(cell.glyph);
                 if (corner) out_ += caps_.smam;
             }
-            for (int i = 0; i < run * cell.width; ++i) shown[x + i] = row[size_t(x + i)];
+            for (int i = 0; i < run * cell.width; ++i)
+                shown[x + i] = row[size_t(x + i)];
             x += run * cell.width;
             cx_ = x;
             // After the last column the terminal's cursor is in a "pending

@@ -78,7 +78,7 @@ private:
     TTermCaps caps_;
     bool unicode_;
     enum class ColorMode { Mono, Eight, Sixteen } colorMode_;
-    bool ansiColors_;       // setaf/setab (ANSI order) rather than setf/setb (PC order)
+    bool ansiColors_; // setaf/setab (ANSI order) rather than setf/setb (PC order)
 
     int width_ = 0, height_ = 0;
     std::vector<Shown> shown_; // what the terminal shows; glyph unknownGlyph where not known

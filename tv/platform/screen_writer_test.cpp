@@ -93,7 +93,8 @@ public:
             } else {
                 int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
                 char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
-                for (int k = 1; k < len; ++k) cp = (cp << 6) | ((unsigned char)bytes[i + size_t(k)] & 0x3F);
+                for (int k = 1; k < len; ++k)
+                    cp = (cp << 6) | ((unsigned char)bytes[i + size_t(k)] & 0x3F);
                 print(cp);
                 i += size_t(len);
             }
@@ -117,7 +118,8 @@ private:
             ADD_FAILURE() << "wide character does not fit";
             return;
         }
-        for (int k = 0; k < cw; ++k) breakWide(x_ + k);
+        for (int k = 0; k < cw; ++k)
+            breakWide(x_ + k);
         Cell pen = pen_;
         pen.ch = c;
         cell(x_, y_) = pen;
@@ -179,9 +181,12 @@ private:
         auto arg = [&](size_t k, int def) { return k < n.size() && n[k] ? n[k] : def; };
         if (priv) {
             for (int v : n) {
-                if (v == 25) cursorVisible_ = f == 'h';
-                else if (v == 7) autoMargin_ = f == 'h';
-                else if (v != 12) ADD_FAILURE() << "private mode " << v;
+                if (v == 25)
+                    cursorVisible_ = f == 'h';
+                else if (v == 7)
+                    autoMargin_ = f == 'h';
+                else if (v != 12)
+                    ADD_FAILURE() << "private mode " << v;
             }
             return j + 1;
         }
@@ -197,7 +202,8 @@ private:
         case 'K': erase(x_, w_); break;
         case 'b': {
             int count = arg(0, 1);
-            for (int k = 0; k < count; ++k) print(last_);
+            for (int k = 0; k < count; ++k)
+                print(last_);
             return j + 1;
         }
         case 'm': sgr(n); break;
@@ -213,13 +219,20 @@ private:
     void sgr(const std::vector<int>& n) {
         for (size_t k = 0; k < n.size(); ++k) {
             int v = n[k];
-            if (v == 0) pen_ = Cell();
-            else if (v == 1) pen_.bold = true;
-            else if (v == 7) pen_.reverse = true;
-            else if (v >= 30 && v <= 37) pen_.fg = v - 30;
-            else if (v >= 40 && v <= 47) pen_.bg = v - 40;
-            else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
-            else ADD_FAILURE() << "SGR " << v;
+            if (v == 0)
+                pen_ = Cell();
+            else if (v == 1)
+                pen_.bold = true;
+            else if (v == 7)
+                pen_.reverse = true;
+            else if (v >= 30 && v <= 37)
+                pen_.fg = v - 30;
+            else if (v >= 40 && v <= 47)
+                pen_.bg = v - 40;
+            else if (v >= 90 && v <= 97)
+                pen_.fg = v - 90 + 8;
+            else
+                ADD_FAILURE() << "SGR " << v;
         }
     }
 
@@ -284,15 +297,19 @@ void expectShows(const Terminal& t, const TScreenBuffer& s, int colorCount, bool
 TScreenBuffer screenOf(int w, int h, TColorAttr attr) {
     TScreenBuffer s;
     s.resize(w, h);
-    for (TScreenCell& c : s.cells) c.attr = attr;
+    for (TScreenCell& c : s.cells)
+        c.attr = attr;
     return s;
 }
 
 void put(TScreenBuffer& s, int x, int y, std::u32string_view text, TColorAttr attr) {
-    for (char32_t c : text) s.at(x++, y) = TScreenCell{c, attr};
+    for (char32_t c : text)
+        s.at(x++, y) = TScreenCell{c, attr};
 }
 
-TCursorState hidden() { return TCursorState{}; }
+TCursorState hidden() {
+    return TCursorState{};
+}
 TCursorState at(int x, int y) {
     TCursorState c;
     c.visible = true;
@@ -333,7 +350,8 @@ TEST_F(ScreenWriterTest, BlanksOnlyCompareTheirBackground) {
     w.resize(40, 5);
     TScreenBuffer s = screenOf(40, 5, 0x17);
     w.compose(s, hidden());
-    for (TScreenCell& c : s.cells) c.attr = 0x1E; // same blue background, other text colour
+    for (TScreenCell& c : s.cells)
+        c.attr = 0x1E; // same blue background, other text colour
     EXPECT_EQ(w.compose(s, hidden()), "");
     s.at(3, 3) = TScreenCell{U'x', 0x1E};
     EXPECT_EQ(w.compose(s, hidden()), "\x1b[4;4H\x1b[93mx");
@@ -501,10 +519,10 @@ TEST_F(ScreenWriterTest, AsciiFallback) {
         char out;
     };
     const Case cases[] = {
-        {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'}, {U'╗', '+'},
-        {U'╚', '+'}, {U'┘', '+'}, {U'├', '+'}, {U'╡', '+'}, {U'┼', '+'}, {U'╬', '+'},
-        {U'╤', '+'}, {U'░', ' '}, {U'▒', ':'}, {U'▓', '#'}, {U'█', '#'}, {U'▄', ' '},
-        {U'▀', ' '}, {U'▌', ' '}, {U'▐', ' '}, {U'■', '*'}, {U'◄', '<'}, {U'►', '>'},
+        {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'},  {U'╗', '+'},
+        {U'╚', '+'}, {U'┘', '+'}, {U'├', '+'}, {U'╡', '+'}, {U'┼', '+'},  {U'╬', '+'},
+        {U'╤', '+'}, {U'░', ' '}, {U'▒', ':'}, {U'▓', '#'}, {U'█', '#'},  {U'▄', ' '},
+        {U'▀', ' '}, {U'▌', ' '}, {U'▐', ' '}, {U'■', '*'}, {U'◄', '<'},  {U'►', '>'},
         {U'▲', '^'}, {U'▼', 'v'}, {U'↓', 'v'}, {U'é', '?'}, {U'中', '?'}, {U'a', 'a'},
     };
     for (const Case& c : cases)
@@ -517,11 +535,13 @@ TEST_F(ScreenWriterTest, AsciiFallback) {
     put(s, 0, 1, U"中", 0x70);
     s.at(1, 1).ch = 0;
     std::string out = w.compose(s, hidden());
-    for (unsigned char c : out) ASSERT_LT(c, 0x80) << "only ASCII without a UTF-8 locale";
+    for (unsigned char c : out)
+        ASSERT_LT(c, 0x80) << "only ASCII without a UTF-8 locale";
     Terminal t(20, 3, true);
     t.feed(out);
     std::string row;
-    for (int x = 0; x < 9; ++x) row += char(t.at(x, 0).ch);
+    for (int x = 0; x < 9; ++x)
+        row += char(t.at(x, 0).ch);
     EXPECT_EQ(row, "+-[*]-+ ?");
     EXPECT_EQ(t.at(0, 1).ch, U'?');
     EXPECT_EQ(t.at(1, 1).ch, U' ');
@@ -539,7 +559,8 @@ TEST_F(ScreenWriterTest, CharactersThatWouldShiftTheRowAreReplaced) {
     Terminal t(10, 2, true);
     t.feed(w.compose(s, hidden()));
     std::u32string row;
-    for (int x = 0; x < 10; ++x) row += t.at(x, 0).ch;
+    for (int x = 0; x < 10; ++x)
+        row += t.at(x, 0).ch;
     EXPECT_EQ(row, U"???      ?");
 }
 
@@ -585,7 +606,8 @@ void randomSession(const TTermCaps& caps, bool unicode, bool xenl, unsigned seed
         if (kind == 0) { // a run on one row
             int len = int(rng() % (W - x)) + 1;
             char32_t g = glyphs[rng() % glyphs.size()];
-            for (int i = 0; i < len; ++i) s.at(x + i, y) = TScreenCell{g, a};
+            for (int i = 0; i < len; ++i)
+                s.at(x + i, y) = TScreenCell{g, a};
         } else if (kind == 1) { // a wide character
             if (x + 1 < W) {
                 s.at(x, y) = TScreenCell{U'中', a};
@@ -598,7 +620,8 @@ void randomSession(const TTermCaps& caps, bool unicode, bool xenl, unsigned seed
         } else { // a box
             int w2 = std::min(int(rng() % 10) + 2, W - x), h2 = std::min(int(rng() % 4) + 2, H - y);
             for (int j = 0; j < h2; ++j)
-                for (int i = 0; i < w2; ++i) s.at(x + i, y + j) = TScreenCell{U' ', a};
+                for (int i = 0; i < w2; ++i)
+                    s.at(x + i, y + j) = TScreenCell{U' ', a};
         }
         // A continuation cell whose wide character was overwritten is a stray.
         for (int yy = 0; yy < H; ++yy)
@@ -645,7 +668,8 @@ TEST_F(ScreenWriterTest, RandomEditsAlwaysShowTheScreen) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        for (unsigned seed = 1; seed <= 3; ++seed) randomSession(v.caps, v.unicode, v.xenl, seed);
+        for (unsigned seed = 1; seed <= 3; ++seed)
+            randomSession(v.caps, v.unicode, v.xenl, seed);
     }
 }
 

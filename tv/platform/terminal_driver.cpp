@@ -84,6 +84,14 @@ void onExit() {
     if (activeDriver) activeDriver->shutdown();
 }
 
+bool localeAsksForUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return std::strstr(v, "UTF-8") || std::strstr(v, "utf8");
+    }
+    return false;
+}
+
 long long nowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -155,23 +163,41 @@ void addTerminfoKeys(TKeyDecoder& d) {
         ushort state;
     };
     static constexpr Key keys[] = {
-        {"kcuu1", kbUp, 0},    {"kcud1", kbDown, 0},  {"kcub1", kbLeft, 0},
-        {"kcuf1", kbRight, 0}, {"khome", kbHome, 0},  {"kend", kbEnd, 0},
-        {"kpp", kbPgUp, 0},    {"knp", kbPgDn, 0},    {"kich1", kbIns, 0},
-        {"kdch1", kbDel, 0},   {"kcbt", kbShiftTab, kbShift},
-        {"kf1", kbF1, 0},      {"kf2", kbF2, 0},      {"kf3", kbF3, 0},
-        {"kf4", kbF4, 0},      {"kf5", kbF5, 0},      {"kf6", kbF6, 0},
-        {"kf7", kbF7, 0},      {"kf8", kbF8, 0},      {"kf9", kbF9, 0},
-        {"kf10", kbF10, 0},    {"kf11", kbF11, 0},    {"kf12", kbF12, 0},
+        {"kcuu1", kbUp, 0},
+        {"kcud1", kbDown, 0},
+        {"kcub1", kbLeft, 0},
+        {"kcuf1", kbRight, 0},
+        {"khome", kbHome, 0},
+        {"kend", kbEnd, 0},
+        {"kpp", kbPgUp, 0},
+        {"knp", kbPgDn, 0},
+        {"kich1", kbIns, 0},
+        {"kdch1", kbDel, 0},
+        {"kcbt", kbShiftTab, kbShift},
+        {"kf1", kbF1, 0},
+        {"kf2", kbF2, 0},
+        {"kf3", kbF3, 0},
+        {"kf4", kbF4, 0},
+        {"kf5", kbF5, 0},
+        {"kf6", kbF6, 0},
+        {"kf7", kbF7, 0},
+        {"kf8", kbF8, 0},
+        {"kf9", kbF9, 0},
+        {"kf10", kbF10, 0},
+        {"kf11", kbF11, 0},
+        {"kf12", kbF12, 0},
     };
-    for (const Key& k : keys) d.addSequence(capString(k.cap), k.code, k.state);
+    for (const Key& k : keys)
+        d.addSequence(capString(k.cap), k.code, k.state);
 }
 
 } // namespace
 
 TTerminalDriver::TTerminalDriver(int inFd, int outFd) : in_(inFd), out_(outFd) {}
 
-TTerminalDriver::~TTerminalDriver() { shutdown(); }
+TTerminalDriver::~TTerminalDriver() {
+    shutdown();
+}
 
 bool TTerminalDriver::open(std::string& error) {
     if (open_) return true;
@@ -183,7 +209,11 @@ bool TTerminalDriver::open(std::string& error) {
         error = "Standard input and output must be a terminal.";
         return false;
     }
-    std::setlocale(LC_ALL, "");
+    if (!std::setlocale(LC_ALL, "") && localeAsksForUtf8()) {
+        // The environment names a UTF-8 locale that is not installed (common in
+        // containers): the terminal still speaks UTF-8, and C.UTF-8 is built in.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
     unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
     const char* term = std::getenv("TERM");
@@ -193,11 +223,11 @@ bool TTerminalDriver::open(std::string& error) {
     }
     int err = 0;
     if (setupterm(term, out_, &err) != 0) {
-        error = err == 1 ? std::string("The terminal type \"") + term + "\" cannot show a screen."
-                : err == 0
-                    ? std::string("The terminal type \"") + term + "\" is not known to terminfo."
-                    : std::string("No terminfo database was found for terminal type \"") + term +
-                          "\".";
+        error =
+            err == 1 ? std::string("The terminal type \"") + term + "\" cannot show a screen."
+            : err == 0
+                ? std::string("The terminal type \"") + term + "\" is not known to terminfo."
+                : std::string("No terminfo database was found for terminal type \"") + term + "\".";
         return false;
     }
     TTermCaps caps = capsFromTerminfo();
@@ -208,7 +238,8 @@ bool TTerminalDriver::open(std::string& error) {
     }
     if (::tcgetattr(in_, &original_) != 0) {
         del_curterm(cur_term);
-        error = std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
+        error =
+            std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
         return false;
     }
     int pipeFds[2];
@@ -358,6 +389,7 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
             event.what = evScreenResized;
             return true;
         }
+        if (fds[0].revents & POLLNVAL) hangUp(); // input closed under us: never spin on it
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::read(in_, buf, sizeof buf);
             if (n > 0)

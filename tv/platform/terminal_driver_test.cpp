@@ -88,7 +88,8 @@ TScreenBuffer greeting(int w, int h) {
     TScreenBuffer s;
     s.resize(w, h);
     const char* text = "Hello";
-    for (int i = 0; text[i]; ++i) s.at(2 + i, 1) = TScreenCell{char32_t(text[i]), 0x1F};
+    for (int i = 0; text[i]; ++i)
+        s.at(2 + i, 1) = TScreenCell{char32_t(text[i]), 0x1F};
     return s;
 }
 
@@ -125,7 +126,8 @@ TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
     };
     const Case cases[] = {
         {"xterm-256color", true, "Standard input and output must be a terminal."},
-        {nullptr, false, "The TERM environment variable is not set, so the terminal type is unknown."},
+        {nullptr, false,
+         "The TERM environment variable is not set, so the terminal type is unknown."},
         {"no-such-terminal-kx", false,
          "The terminal type \"no-such-terminal-kx\" is not known to terminfo."},
         {"dumb", false, "The terminal type \"dumb\" cannot place the cursor."},
@@ -276,7 +278,8 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         }
         std::string sent;
         int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) sent += drain(10);
+        while (::waitpid(pid, &status, WNOHANG) == 0)
+            sent += drain(10);
         sent += drain(10);
         if (c.signal) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
