@@ -41,6 +41,8 @@ constexpr int fatalCount = int(sizeof fatalSignals / sizeof fatalSignals[0]);
 struct sigaction previousFatal[fatalCount];
 bool installedFatal[fatalCount];
 struct sigaction previousWinch;
+// A crash from a stack overflow can only be handled on a stack of its own.
+alignas(16) char alternateStack[64 * 1024];
 
 void restoreFromSignal() {
     if (!signalRestore.armed) return;
@@ -283,9 +285,14 @@ bool TTerminalDriver::open(std::string& error) {
     signalRestore.inFd = in_;
     signalRestore.original = original_;
 
+    stack_t altStack{};
+    altStack.ss_sp = alternateStack;
+    altStack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&altStack, nullptr);
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = onFatalSignal;
+    sa.sa_flags = SA_ONSTACK;
     for (int i = 0; i < fatalCount; ++i) {
         installedFatal[i] = false;
         if (::sigaction(fatalSignals[i], nullptr, &previousFatal[i]) != 0) continue;

@@ -84,6 +84,13 @@ protected:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> env_;
 };
 
+int overflowStack(int depth) {
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (depth < 0) return 0; // never: keeps the recursion from being called infinite
+    return overflowStack(depth + 1) + frame[0];
+}
+
 TScreenBuffer greeting(int w, int h) {
     TScreenBuffer s;
     s.resize(w, h);
@@ -258,6 +265,7 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         {"SIGQUIT", [] { ::raise(SIGQUIT); }, SIGQUIT},
         {"abort()", [] { std::abort(); }, SIGABRT},
         {"segmentation fault", [] { ::raise(SIGSEGV); }, SIGSEGV},
+        {"stack overflow", [] { overflowStack(0); }, SIGSEGV},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
