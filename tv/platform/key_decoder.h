@@ -12,8 +12,10 @@
 class TKeyDecoder {
 public:
     // A lone ESC is the Esc key only once this long has passed without the rest
-    // of a sequence arriving. Alt+key arrives as ESC plus the key in one write,
-    // so the delay costs nothing there; it is what Esc itself waits before it acts.
+    // of a sequence arriving. Alt+key and the function keys arrive as ESC plus
+    // the rest in one write, so they never wait; Esc itself acts after this
+    // delay. The price: on a link slow enough to split a sequence by more than
+    // this, its tail reads as Esc followed by typed characters.
     static constexpr int escapeDelayMs = 25;
     // A press of the same button on the same cell within this time of the
     // previous press is a double click.
