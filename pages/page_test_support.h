@@ -1,0 +1,117 @@
+// Shared by the tests of the path pages and the Choose Directory dialog: the
+// installer's fixture (drives C: and A:) with its application and a current
+// directory of the test's own, running a page to its end, and reading what a
+// user sees in a box on the headless screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/installer_test_support.h"
+#include "pages/path_dialog.h"
+#include "tv/history.h"
+#include "tv/tv.h"
+
+// Puts the process back into the directory it was in, even when the test
+// removed the one it moved to.
+class CwdGuard {
+public:
+    CwdGuard() {
+        char buf[4096];
+        if (::getcwd(buf, sizeof buf)) saved = buf;
+    }
+    ~CwdGuard() {
+        if (!saved.empty() && ::chdir(saved.c_str()) != 0) std::perror("chdir back");
+    }
+    CwdGuard(const CwdGuard&) = delete;
+    CwdGuard& operator=(const CwdGuard&) = delete;
+
+private:
+    std::string saved;
+};
+
+// The application on the headless screen, drives C: and A: in a fresh folder,
+// the current directory at the folder's root (so that a relative name such as
+// "Drives" names nothing), and no history from earlier tests.
+class PageTest : public ::testing::Test {
+protected:
+    PageTest() {
+        clearHistory();
+        std::filesystem::current_path(f.root);
+        app = new TTestInstaller;
+    }
+    ~PageTest() override {
+        TObject::destroy(app);
+        clearHistory();
+    }
+
+    // Makes a folder (with its parents) below drive C: and answers its host path.
+    std::string makeDirC(const std::string& path) {
+        std::string host = f.hostPath(path);
+        std::filesystem::create_directories(host);
+        return host;
+    }
+
+    CwdGuard cwd;
+    InstallerFixture f;
+    TTestInstaller* app = nullptr;
+};
+
+// The text of a path record: up to the NUL, never past the record.
+inline std::string recordText(const char* rec, size_t size) {
+    return std::string(rec, strnlen(rec, size));
+}
+
+struct PageEnd {
+    ushort command;
+    std::string path; // the page's data record after the end
+};
+
+// Runs a page modally on the desktop as the install sequence does, reads its
+// record and destroys it.
+inline PageEnd runPage(TPathDialog* page) {
+    ushort command = TProgram::deskTop->execView(page);
+    char rec[260];
+    page->getData(rec);
+    TObject::destroy(page);
+    return {command, recordText(rec, sizeof rec)};
+}
+
+// The words inside the framed box whose title is `title`, in reading order,
+// one blank between words (a wrapped message reads as one text, followed by
+// the titles of its buttons). Empty when no such box is on the screen.
+inline std::string boxWords(const THeadlessDriver& d, const std::string& title) {
+    TPoint t = d.find(" " + title + " ");
+    if (t.y < 0) return {};
+    auto cell = [&](int x, int y) { return d.region(TRect(x, y, x + 1, y + 1))[0]; };
+    int left = t.x, right = t.x;
+    while (left > 0 && cell(left, t.y) != "╔") --left;
+    while (right < d.size().x && cell(right, t.y) != "╗") ++right;
+    int bottom = t.y + 1;
+    while (bottom < d.size().y && cell(left, bottom) != "╚") ++bottom;
+    std::string words;
+    for (const std::string& row : d.region(TRect(left + 1, t.y + 1, right, bottom))) {
+        for (unsigned char c : row) {
+            if (c > ' ' && c < 0x80)
+                words += char(c);
+            else if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        }
+        if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
+// Text of one screen row between two columns, trailing blanks dropped.
+inline std::string screenText(const THeadlessDriver& d, int x0, int x1, int y) {
+    std::string s = d.region(TRect(x0, y, x1, y + 1))[0];
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
