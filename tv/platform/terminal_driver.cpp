@@ -272,7 +272,10 @@ bool TTerminalDriver::open(std::string& error) {
     enterBytes_ = plain("smcup") + smkx + plain("civis") + (mouse ? mouseOn : "");
     suspendBytes_ = (mouse ? mouseOff : "") + sgr0 + cnorm + rmkx;
     resumeBytes_ = smkx + (mouse ? mouseOn : "");
-    leaveBytes_ = suspendBytes_ + plain("rmcup");
+    // Without an alternate screen (linux console, vt100) the last dialog would
+    // stay under the shell's prompt: clear it instead.
+    std::string rmcup = plain("rmcup");
+    leaveBytes_ = suspendBytes_ + (rmcup.empty() ? plain("clear") : rmcup);
 
     // A signal may arrive in the middle of a flush: CAN first aborts a
     // half-written escape sequence, so the restoring bytes are not swallowed
