@@ -78,15 +78,17 @@ void TInstallerApp::runPathPage(TPathDialog* page, char* destination) {
 void TInstallerApp::fatalError(const char* format) {
     char message[304];
     std::snprintf(message, sizeof message, format, std::strerror(errno));
-    messageBox(message, mfError | mfOKButton);
-    TObject::destroy(this);
-    std::exit(3);
+    endWithError(message);
 }
 
 void TInstallerApp::extractionFailed(int code) {
     char message[304];
     std::snprintf(message, sizeof message, "Package extraction failed: unzip ended with code %d.",
                   code);
+    endWithError(message);
+}
+
+void TInstallerApp::endWithError(const char* message) {
     messageBox(message, mfError | mfOKButton);
     TObject::destroy(this);
     std::exit(3);

@@ -39,4 +39,6 @@ protected:
 private:
     // Ends the process after an extraction that unzip reported as failed.
     [[noreturn]] void extractionFailed(int code);
+    // Shows the message in an error box, then ends the process with code 3.
+    [[noreturn]] void endWithError(const char* message);
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "pages/path_record.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "tv/dir_list_box.h"
@@ -17,8 +18,8 @@ TChooseDirDialog::TChooseDirDialog(const char* initialPath, Boolean allowNew)
     options |= ofCentered;
 
     dirInput = new TInputLine(TRect(3, 3, 30, 4), 260);
-    char record[260] = {};
-    std::strncpy(record, initialPath, sizeof record - 1);
+    char record[260];
+    copyPath(record, sizeof record, initialPath);
     dirInput->setData(record);
     insert(dirInput);
     insert(new TLabel(TRect(2, 2, 19, 3), "Directory ~n~ame", dirInput));
@@ -91,8 +92,8 @@ void TChooseDirDialog::changeDir(TEvent& event) {
     size_t n = std::strlen(dir);
     // A drive root such as c:/ keeps its slash.
     if (n > 3 && dir[n - 1] == '/') dir[n - 1] = '\0';
-    char record[260] = {};
-    std::strncpy(record, dir, sizeof record - 1);
+    char record[260];
+    copyPath(record, sizeof record, dir);
     dirInput->setData(record);
     dirInput->drawView();
     dirList->select();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "pages/path_record.h"
 #include "pages/choose_dir_dialog.h"
 #include "tv/tv.h"
 
@@ -12,8 +13,8 @@ TPathDialog::TPathDialog(const char* title, const char* labelText, const char* d
     options |= ofCentered;
     allowNew = aAllowNew;
     auto* pathLine = new TInputLine(TRect(2, 3, 38, 4), 260);
-    char record[260] = {};
-    std::strncpy(record, defaultPath, sizeof record - 1);
+    char record[260];
+    copyPath(record, sizeof record, defaultPath);
     pathLine->setData(record);
     insert(pathLine);
     insert(new TLabel(TRect(2, 2, 38, 3), labelText, pathLine));

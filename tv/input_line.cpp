@@ -21,8 +21,6 @@ TInputLine::~TInputLine() {
     TObject::destroy(validator);
 }
 
-void TInputLine::shutDown() { TView::shutDown(); }
-
 int TInputLine::length() const { return int(std::strlen(data)); }
 
 ushort TInputLine::dataSize() { return ushort(maxLen + 1); }

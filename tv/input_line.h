@@ -21,7 +21,6 @@ public:
     void setData(void* rec) override;
     ushort dataSize() override;
     Boolean valid(ushort command) override;
-    void shutDown() override;
 
     // The input line owns the validator and destroys it.
     void setValidator(TValidator* aValidator);

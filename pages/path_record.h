@@ -1,0 +1,12 @@
+// Fixed-size path records as the path lines exchange them.
+#pragma once
+
+#include <cstring>
+
+// Copies path into a record of `size` bytes: at most size - 1 bytes of it,
+// then zero bytes up to the end of the record.
+inline void copyPath(char* record, size_t size, const char* path) {
+    size_t n = strnlen(path, size - 1);
+    std::memcpy(record, path, n);
+    std::memset(record + n, 0, size - n);
+}
