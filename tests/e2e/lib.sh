@@ -1,5 +1,5 @@
 # Helpers for end-to-end scenarios: the real installer, started through the
-# README's run script, in a tmux pane of 80 x 25 (UTF-8, xterm-256color).
+# README's run script, in a tmux pane of 80 x 25 (UTF-8, with the terminal type tmux gives its panes).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -24,7 +24,7 @@ fail() {
 # settings before and after, and the exit code.
 start_demo() {
     tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
-        "env TERM=xterm-256color LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
 }
 
 screen() { tmux capture-pane -p -t "$session"; }

@@ -343,11 +343,19 @@ std::string TScreenWriter::glyphBytes(char32_t glyph) const {
     return s;
 }
 
-// rep takes its character as one byte, and multiplexers (tmux) repeat only
-// ASCII even where xterm would repeat any character: ASCII runs only.
+// rep takes its character as one byte. Terminals whose entry has rep in the
+// usual form "%p1%c" + repeat-the-last-character (xterm's "ESC [ n b") repeat
+// any character, so a UTF-8 glyph is written once and the tail repeats it; this
+// is what keeps a patterned desktop cheap. Multiplexers such as tmux repeat
+// only ASCII, and their own terminal types (screen, tmux) do not offer rep.
 std::string TScreenWriter::repString(char32_t glyph, int count) const {
-    if (caps_.rep.empty() || count < 2 || glyph >= 0x80) return {};
-    return param(caps_.rep, int(glyph), count);
+    if (caps_.rep.empty() || count < 2) return {};
+    if (glyph < 0x80) return param(caps_.rep, int(glyph), count);
+    static constexpr std::string_view charFirst = "%p1%c";
+    if (!unicode_ || caps_.rep.compare(0, charFirst.size(), charFirst) != 0) return {};
+    std::string tail = param(caps_.rep, 'x', count);
+    if (tail.empty() || tail[0] != 'x') return {};
+    return glyphBytes(glyph) + tail.substr(1);
 }
 
 std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorState& cursor) {

@@ -381,9 +381,11 @@ TEST_F(ScreenWriterTest, RunsUseRepeatAndErase) {
     EXPECT_NE(out.find("x\x1b[79b"), std::string::npos) << out;
     EXPECT_LT(out.size(), 20u);
 
-    put(s, 0, 4, std::u32string(80, U'═'), 0x17); // not repeated: tmux would show one
+    // A UTF-8 glyph is written once and repeated by the same sequence.
+    put(s, 0, 4, std::u32string(80, U'═'), 0x17);
     out = w.compose(s, hidden());
-    EXPECT_EQ(out.find("\x1b[79b"), std::string::npos) << out;
+    EXPECT_NE(out.find("═\x1b[79b"), std::string::npos) << out;
+    EXPECT_LT(out.size(), 20u);
 
     put(s, 0, 3, std::u32string(80, U' '), 0x17); // back to blank: one erase
     out = w.compose(s, hidden());
