@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tv::text {
@@ -20,6 +21,9 @@ int width(std::string_view s);
 // Byte offset of the character before / after pos.
 size_t prevChar(std::string_view s, size_t pos);
 size_t nextChar(std::string_view s, size_t pos);
+// Appends the UTF-8 bytes of one character.
+void appendUtf8(std::string& s, char32_t ch);
+
 // Length of the text as shown, with the tildes of a hot-key title dropped.
 int cstrWidth(std::string_view title);
 

@@ -105,21 +105,7 @@ std::string THeadlessDriver::line(int y) const {
     for (int x = 0; x < shown.width; ++x) {
         char32_t c = shown.at(x, y).ch;
         if (c == 0) continue;
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | (c >> 6));
-            s += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += char(0xE0 | (c >> 12));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        } else {
-            s += char(0xF0 | (c >> 18));
-            s += char(0x80 | ((c >> 12) & 0x3F));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        }
+        tv::text::appendUtf8(s, c);
     }
     return s;
 }

@@ -1,5 +1,7 @@
 #include "tv/platform/screen_writer.h"
 
+#include "tv/text.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <string_view>
@@ -62,24 +64,6 @@ void keepShortest(std::string& best, bool& have, std::string candidate, bool val
     if (valid && (!have || candidate.size() < best.size())) {
         best = std::move(candidate);
         have = true;
-    }
-}
-
-void appendUtf8(std::string& s, char32_t c) {
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
     }
 }
 
@@ -337,7 +321,7 @@ void TScreenWriter::setPen(const Shown& cell) {
 std::string TScreenWriter::glyphBytes(char32_t glyph) const {
     std::string s;
     if (unicode_)
-        appendUtf8(s, glyph);
+        tv::text::appendUtf8(s, glyph);
     else
         s += char(glyph);
     return s;
