@@ -36,20 +36,23 @@ private:
     std::string saved;
 };
 
-// The application on the headless screen, drives C: and A: in a fresh folder,
-// the current directory at the folder's root (so that a relative name such as
-// "Drives" names nothing), and no history from earlier tests.
-class PageTest : public ::testing::Test {
-protected:
-    PageTest() {
+// The application on the headless screen with drives C: and A: in a fresh
+// folder, the current directory at the folder's root (so that a relative name
+// such as "Drives" names nothing), and no history from earlier runs. One per
+// test, or one per row of a table so that rows cannot disturb each other.
+class PageMachine {
+public:
+    explicit PageMachine(int width = 80, int height = 25) : f(width, height) {
         clearHistory();
         std::filesystem::current_path(f.root);
         app = new TTestInstaller;
     }
-    ~PageTest() override {
+    ~PageMachine() {
         TObject::destroy(app);
         clearHistory();
     }
+    PageMachine(const PageMachine&) = delete;
+    PageMachine& operator=(const PageMachine&) = delete;
 
     // Makes a folder (with its parents) below drive C: and answers its host path.
     std::string makeDirC(const std::string& path) {

@@ -177,7 +177,12 @@ TEST(PathPages, PathLineTakes259CharactersAndRefusesThe260th) {
     }
 }
 
-class PathPageBrowse : public PageTest {};
+class PathPageBrowse : public ::testing::Test {
+protected:
+    std::string makeDirC(const std::string& path) { return m.makeDirC(path); }
+    PageMachine m;
+    InstallerFixture& f = m.f;
+};
 
 TEST_F(PathPageBrowse, OpensChooseDirectoryAndItsCancelLeavesTheTextAlone) {
     makeDirC("KAVRO");
