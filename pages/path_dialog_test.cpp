@@ -292,3 +292,32 @@ TEST_F(PathPageBrowse, TextWithoutSlashOpensTheTreeAtTheCurrentDirectory) {
         EXPECT_EQ(end.path, c.typed ? c.typed : "");
     }
 }
+
+TEST_F(PathPageBrowse, PageAndChooserAreCentredAgainAfterAResize) {
+    makeDirC("KAVRO/sub");
+    struct Case {
+        int width, height;
+        TPoint chooser, page; // top-left corners; a dialog larger than the screen keeps its own
+    } cases[] = {
+        {100, 30, {25, 6}, {22, 11}},
+        {60, 20, {5, 1}, {2, 6}},
+        {40, 12, {0, 0}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TPoint chooser{-1, -1}, page{-1, -1};
+        std::string titleAfter;
+        f.driver.resize(80, 25).key(kbAltB).resize(c.width, c.height);
+        f.driver.then([&] { chooser = f.driver.find("╔"); }).key(kbEsc);
+        f.driver.then([&] {
+            page = f.driver.find("╔");
+            titleAfter = f.driver.find(" KAVRO directory ").y == page.y ? "page" : "";
+        }).key(kbEsc);
+        PageEnd end = runPage(installPage.make());
+        EXPECT_EQ(chooser, c.chooser);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(titleAfter, "page");
+        EXPECT_EQ(end.command, cmCancel);
+        EXPECT_EQ(end.path, "C:/KAVRO");
+    }
+}
