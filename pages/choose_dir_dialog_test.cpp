@@ -60,7 +60,8 @@ Chosen choose(TChooseDirDialog* d) {
 
 std::vector<std::string> treeDirs(TChooseDirDialog* d) {
     std::vector<std::string> dirs;
-    for (const TDirEntry& e : d->dirList->list()) dirs.emplace_back(e.dir());
+    for (const TDirEntry& e : d->dirList->list())
+        dirs.emplace_back(e.dir());
     return dirs;
 }
 
@@ -68,9 +69,13 @@ std::string focusedDir(TChooseDirDialog* d) {
     return d->dirList->list().at(size_t(d->dirList->focused)).dir();
 }
 
-std::string nameText(TChooseDirDialog* d) { return std::string(d->dirInput->text()); }
+std::string nameText(TChooseDirDialog* d) {
+    return std::string(d->dirInput->text());
+}
 
-std::string nameShown(const THeadlessDriver& drv) { return screenText(drv, nameX0, nameX1, nameY); }
+std::string nameShown(const THeadlessDriver& drv) {
+    return screenText(drv, nameX0, nameX1, nameY);
+}
 
 // Every folder below a host folder, as paths relative to it.
 std::set<std::string> foldersBelow(const std::string& host) {
@@ -124,11 +129,13 @@ TEST(ChooseDirDialog, OpensOnTheInitialPathOrTheCurrentDirectory) {
         std::string shown;
         TCursorState cursor;
         bool nameFocused = false;
-        m.f.driver.then([&] {
-            shown = nameShown(m.f.driver);
-            cursor = m.f.driver.cursor();
-            nameFocused = d->current == d->dirInput;
-        }).key(kbEsc);
+        m.f.driver
+            .then([&] {
+                shown = nameShown(m.f.driver);
+                cursor = m.f.driver.cursor();
+                nameFocused = d->current == d->dirInput;
+            })
+            .key(kbEsc);
         EXPECT_FALSE(choose(d).ok);
         EXPECT_EQ(shown, c.initial);
         EXPECT_TRUE(nameFocused);
@@ -177,7 +184,8 @@ TEST(ChooseDirDialog, ShowsItsViewsAtTheirCells) {
         m.f.driver.click(buttonX, c.cancelY);
         Chosen r = choose(new TChooseDirDialog("C:/KAVRO", Boolean(c.allowNew)));
         ASSERT_EQ(rows.size(), c.rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], c.rows[i]) << "row " << i;
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], c.rows[i]) << "row " << i;
         EXPECT_FALSE(r.ok) << "the click at Cancel's cell did not cancel";
         EXPECT_EQ(r.buffer, "untouched");
     }
@@ -223,7 +231,11 @@ TEST(ChooseDirDialog, ChangeTakesTheEntryUnderTheTreeCursor) {
          "c:/KAVRO/sub",
          {"Drives", "c:/", "c:/KAVRO", "c:/KAVRO/sub"},
          true},
-        {"the shown directory", {}, "c:/KAVRO", {"Drives", "c:/", "c:/KAVRO", "c:/KAVRO/sub"}, true},
+        {"the shown directory",
+         {},
+         "c:/KAVRO",
+         {"Drives", "c:/", "c:/KAVRO", "c:/KAVRO/sub"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -234,7 +246,8 @@ TEST(ChooseDirDialog, ChangeTakesTheEntryUnderTheTreeCursor) {
         Snapshot after;
         std::string shown, box;
         m.f.driver.key(kbAltT);
-        for (ushort k : c.keys) m.f.driver.key(k);
+        for (ushort k : c.keys)
+            m.f.driver.key(k);
         m.f.driver.key(kbAltC).then([&] {
             after = snapshot(d);
             shown = nameShown(m.f.driver);
@@ -285,9 +298,8 @@ TEST(ChooseDirDialog, EveryWayToChangeDoesTheSame) {
         choose(d);
         EXPECT_EQ(after.name, "c:/KAVRO/sub");
         EXPECT_EQ(after.treeDir, "c:/KAVRO/sub");
-        EXPECT_EQ(after.dirs,
-                  (std::vector<std::string>{"Drives", "c:/", "c:/KAVRO", "c:/KAVRO/sub",
-                                            "c:/KAVRO/sub/deeper"}));
+        EXPECT_EQ(after.dirs, (std::vector<std::string>{"Drives", "c:/", "c:/KAVRO", "c:/KAVRO/sub",
+                                                        "c:/KAVRO/sub/deeper"}));
         EXPECT_TRUE(after.treeHasFocus);
     }
 }
@@ -298,16 +310,11 @@ TEST(ChooseDirDialog, OkTakesOnlyAnExistingDirectory) {
         bool accepted;
         bool drivesFolder = false; // the current directory holds a folder "Drives"
     } cases[] = {
-        {"C:/pkgs", true},
-        {"c:\\KAVRO\\sub", true},
-        {"A:", true},
+        {"C:/pkgs", true},      {"c:\\KAVRO\\sub", true},     {"A:", true},
         {"rel", true}, // relative to the current directory
-        {"Drives", true, true},
-        {"C:/nope", false},
-        {"", false},
-        {"Drives", false},
-        {"C:/KAVRO/file.txt", false}, // a file
-        {"Q:/", false},               // no such drive
+        {"Drives", true, true}, {"C:/nope", false},           {"", false},
+        {"Drives", false},      {"C:/KAVRO/file.txt", false}, // a file
+        {"Q:/", false},                                       // no such drive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"" + (c.drivesFolder ? " beside Drives" : ""));
@@ -326,10 +333,12 @@ TEST(ChooseDirDialog, OkTakesOnlyAnExistingDirectory) {
         m.f.driver.click(buttonX, okY);
         if (!c.accepted) {
             m.f.driver.then([&] { box = boxWords(m.f.driver, "Error"); }).key(kbEnter);
-            m.f.driver.then([&] {
-                nameAfter = nameText(d);
-                shownAfter = nameShown(m.f.driver);
-            }).key(kbEsc);
+            m.f.driver
+                .then([&] {
+                    nameAfter = nameText(d);
+                    shownAfter = nameShown(m.f.driver);
+                })
+                .key(kbEsc);
         }
         Chosen r = choose(d);
         EXPECT_EQ(treeAtOk, "c:/KAVRO");
@@ -366,7 +375,8 @@ TEST(ChooseDirDialog, NewDirectoryDialogIsSizedForItsPrompt) {
         m.makeDirC(c.parent.substr(3));
         const std::string prompt = "Enter new subdirectory of '" + c.parent + "':";
         TPoint title{-1, -1};
-        std::string corners, promptShown, okShown, cancelShown;
+        std::string corners, promptShown, okShown, cancelShown, label;
+        int nameRecord = 0;
         TEvent newCommand;
         newCommand.what = evCommand;
         newCommand.message.command = cmNewDirectory;
@@ -374,19 +384,30 @@ TEST(ChooseDirDialog, NewDirectoryDialogIsSizedForItsPrompt) {
         int left = (c.screenWidth - c.width) / 2, top = (25 - 8) / 2, t = c.width / 3;
         m.f.driver.event(newCommand).type("made").then([&] {
             title = m.f.driver.find(" New Directory ");
-            auto cell = [&](int x, int y) { return m.f.driver.region(TRect(x, y, x + 1, y + 1))[0]; };
-            corners = cell(left, top) + cell(left + c.width - 1, top) +
-                      cell(left, top + 7) + cell(left + c.width - 1, top + 7);
+            auto cell = [&](int x, int y) {
+                return m.f.driver.region(TRect(x, y, x + 1, y + 1))[0];
+            };
+            corners = cell(left, top) + cell(left + c.width - 1, top) + cell(left, top + 7) +
+                      cell(left + c.width - 1, top + 7);
             promptShown = screenText(m.f.driver, left + 2, left + c.width - 2, top + 2);
             okShown = screenText(m.f.driver, left + t - 5, left + t + 5, top + 5);
             cancelShown = screenText(m.f.driver, left + 2 * t - 5, left + 2 * t + 5, top + 5);
+            // The whole prompt, which the label may show only in part.
+            if (auto* dialog = dynamic_cast<TGroup*>(TProgram::deskTop->current))
+                for (TView* v : dialog->subviews()) {
+                    if (auto* l = dynamic_cast<TLabel*>(v)) l->getText(label);
+                    if (auto* line = dynamic_cast<TInputLine*>(v)) nameRecord = line->dataSize();
+                }
         });
         m.f.driver.click(left + 2 * t - 3, top + 5).key(kbEsc); // Cancel, then leave
         choose(new TChooseDirDialog(c.parent.c_str(), True));
         // W columns wide, eight rows high, centred.
         EXPECT_EQ(corners, "╔╗╚╝");
         EXPECT_EQ(title.y, top);
+        EXPECT_EQ(label, prompt);
+        // The label starts one cell in and is W - 3 wide: its last character is cut.
         EXPECT_EQ(promptShown, prompt.substr(0, size_t(c.width - 4)));
+        EXPECT_EQ(nameRecord, 512);
         EXPECT_EQ(okShown, "   OK    ▄");
         EXPECT_EQ(cancelShown, " Cancel  ▄");
         EXPECT_FALSE(fs::exists(m.f.hostPath(c.parent.substr(3) + "/made")));
@@ -439,10 +460,12 @@ TEST(ChooseDirDialog, NewCreatesTheLastDirectoryOfTheNameAndRebuildsTheTree) {
         m.f.driver.click(buttonX, newY).type(c.name).key(kbEnter);
         if (!c.message.empty())
             m.f.driver.then([&] { box = boxWords(m.f.driver, "Error"); }).key(kbEnter);
-        m.f.driver.then([&] {
-            after = snapshot(d);
-            if (c.message.empty()) box = boxWords(m.f.driver, "Error");
-        }).key(kbEsc);
+        m.f.driver
+            .then([&] {
+                after = snapshot(d);
+                if (c.message.empty()) box = boxWords(m.f.driver, "Error");
+            })
+            .key(kbEsc);
         choose(d);
 
         std::set<std::string> expected = before;
@@ -458,10 +481,15 @@ TEST(ChooseDirDialog, NewCreatesTheLastDirectoryOfTheNameAndRebuildsTheTree) {
         }
         if (c.message.empty()) {
             // Rebuilt for the parent, the cursor on it, the tree focused.
-            bool lateListed = false;
-            for (const std::string& dir : after.dirs)
-                if (dir.ends_with("/late")) lateListed = true;
-            EXPECT_TRUE(lateListed) << "the tree was not rebuilt";
+            auto listed = [&](const std::string& name) {
+                return std::find(after.dirs.begin(), after.dirs.end(),
+                                 after.treeDir + (after.treeDir.ends_with("/") ? "" : "/") +
+                                     name) != after.dirs.end();
+            };
+            EXPECT_TRUE(listed("late")) << "the tree was not rebuilt";
+            if (!c.created.empty() && c.name.find('/') == std::string::npos) {
+                EXPECT_TRUE(listed(c.name)) << "the new directory is not listed";
+            }
             EXPECT_EQ(after.focused, after.treeDir);
             EXPECT_TRUE(after.treeHasFocus);
         }
@@ -491,10 +519,12 @@ TEST(ChooseDirDialog, LeavingNewDirectoryCreatesNothing) {
         m.f.driver.key(kbAltT).key(kbDown).then([&] { atNew = snapshot(d); });
         m.f.driver.click(buttonX, newY).type("made");
         w.script(m.f.driver);
-        m.f.driver.then([&] {
-            after = snapshot(d);
-            box = boxWords(m.f.driver, "New Directory");
-        }).key(kbEsc);
+        m.f.driver
+            .then([&] {
+                after = snapshot(d);
+                box = boxWords(m.f.driver, "New Directory");
+            })
+            .key(kbEsc);
         choose(d);
         EXPECT_EQ(foldersBelow(m.f.driveC), before);
         EXPECT_EQ(box, "") << "New Directory is still open";
@@ -516,12 +546,14 @@ TEST(ChooseDirDialog, NewNeedsAnExistingParent) {
         m.f.driver.key(kbCtrlY).type(c.parent).click(buttonX, newY);
         m.f.driver.then([&] { box = boxWords(m.f.driver, "Error"); }).key(kbEnter);
         // Back in Choose Directory, with no New Directory dialog.
-        m.f.driver.then([&] {
-            after = m.f.driver.find(" New Directory ").y < 0 ? nameShown(m.f.driver) : "New Directory";
-        }).key(kbEsc);
+        m.f.driver
+            .then([&] {
+                after = m.f.driver.find(" New Directory ").y < 0 ? nameShown(m.f.driver)
+                                                                 : "New Directory";
+            })
+            .key(kbEsc);
         Chosen r = choose(new TChooseDirDialog("C:/KAVRO", True));
-        EXPECT_EQ(box,
-                  "Cannot create new subdirectory because parent directory does not exist OK");
+        EXPECT_EQ(box, "Cannot create new subdirectory because parent directory does not exist OK");
         EXPECT_EQ(after, c.parent);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(foldersBelow(m.f.driveC), before);
@@ -559,13 +591,17 @@ TEST(ChooseDirDialog, NamesWithBlanksAndNonAsciiBytes) {
         std::string shown; // in the tree
     } cases[] = {
         {"my dir", "my dir"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
         {"caf\xE9", "caf\xEF\xBF\xBD"}, // a Latin-1 byte, drawn as U+FFFD
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         PageMachine m;
-        for (const auto& other : cases) m.makeDirC("names/" + other.name);
+        for (const auto& other : cases)
+            m.makeDirC("names/" + other.name);
         auto* d = new TChooseDirDialog("C:/names", False);
         const std::string dir = "c:/names/" + c.name;
         std::vector<std::string> dirs = treeDirs(d);
@@ -574,7 +610,8 @@ TEST(ChooseDirDialog, NamesWithBlanksAndNonAsciiBytes) {
         int row = int(at - dirs.begin());
         std::string treeRow, name;
         m.f.driver.key(kbAltT);
-        for (int i = d->dirList->focused; i < row; ++i) m.f.driver.key(kbDown);
+        for (int i = d->dirList->focused; i < row; ++i)
+            m.f.driver.key(kbDown);
         m.f.driver.then([&] { treeRow = screenText(m.f.driver, treeX0, treeX1, treeY + row); });
         m.f.driver.key(kbAltC).then([&] { name = nameText(d); }).click(buttonX, okY);
         Chosen r = choose(d);
@@ -597,9 +634,8 @@ TEST(ChooseDirDialog, OpensOnADirectoryWithThousandsOfSubdirectories) {
     auto* d = new TChooseDirDialog("C:/many", False);
     ASSERT_EQ(d->dirList->list().size(), 3003u);
     std::string lastRow, name;
-    m.f.driver.key(kbAltT).key(kbEnd).then([&] {
-        lastRow = screenText(m.f.driver, treeX0, treeX1, treeY + 9);
-    });
+    m.f.driver.key(kbAltT).key(kbEnd).then(
+        [&] { lastRow = screenText(m.f.driver, treeX0, treeX1, treeY + 9); });
     m.f.driver.key(kbAltC).then([&] { name = nameText(d); }).click(buttonX, okY);
     Chosen r = choose(d);
     EXPECT_EQ(lastRow, "     └─d2999");
@@ -623,7 +659,8 @@ TEST(ChooseDirDialog, ChangeOnADriveThatCannotBeUsedDoesNothing) {
         auto* d = new TChooseDirDialog("B:/x", True);
         Snapshot before, after;
         m.f.driver.key(kbAltT);
-        for (ushort k : c.keys) m.f.driver.key(k);
+        for (ushort k : c.keys)
+            m.f.driver.key(k);
         m.f.driver.then([&] { before = snapshot(d); });
         m.f.driver.click(buttonX, changeY).then([&] { after = snapshot(d); }).key(kbEsc);
         choose(d);
@@ -650,9 +687,8 @@ TEST(ChooseDirDialog, ShowsTheDrivesWhenTheCurrentDirectoryIsGone) {
         EXPECT_EQ(nameText(d), initial);
         // The tree can be used from there.
         std::string name;
-        m.f.driver.key(kbAltT).key(kbDown).key(kbDown).key(kbAltC).then([&] {
-            name = nameText(d);
-        });
+        m.f.driver.key(kbAltT).key(kbDown).key(kbDown).key(kbAltC).then(
+            [&] { name = nameText(d); });
         m.f.driver.click(buttonX, okY);
         Chosen r = choose(d);
         EXPECT_EQ(name, "c:/");

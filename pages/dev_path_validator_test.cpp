@@ -58,13 +58,15 @@ TEST(DevPathValidator, RefusesAFirstDirectoryStartingWithDevOnAnyDrive) {
         f.driver.key(kbCtrlY).type(c.text).key(kbEnter);
         // Reached only when the error box waits for its OK.
         f.driver.then([&] { box = boxWords(f.driver, "Error"); }).key(kbEnter);
-        f.driver.then([&] {
-            shownAfter = screenText(f.driver, lineX0, lineX1, lineY);
-            titleAfter = f.driver.find(" KAVRO directory ").y == 8 ? "page" : "";
-            char rec[260];
-            page->getData(rec);
-            recordAfter = recordText(rec, sizeof rec);
-        }).key(kbEsc);
+        f.driver
+            .then([&] {
+                shownAfter = screenText(f.driver, lineX0, lineX1, lineY);
+                titleAfter = f.driver.find(" KAVRO directory ").y == 8 ? "page" : "";
+                char rec[260];
+                page->getData(rec);
+                recordAfter = recordText(rec, sizeof rec);
+            })
+            .key(kbEsc);
         PageEnd end = runPage(page);
         TObject::destroy(app);
 

@@ -94,10 +94,13 @@ inline std::string boxWords(const THeadlessDriver& d, const std::string& title) 
     if (t.y < 0) return {};
     auto cell = [&](int x, int y) { return d.region(TRect(x, y, x + 1, y + 1))[0]; };
     int left = t.x, right = t.x;
-    while (left > 0 && cell(left, t.y) != "╔") --left;
-    while (right < d.size().x && cell(right, t.y) != "╗") ++right;
+    while (left > 0 && cell(left, t.y) != "╔")
+        --left;
+    while (right < d.size().x && cell(right, t.y) != "╗")
+        ++right;
     int bottom = t.y + 1;
-    while (bottom < d.size().y && cell(left, bottom) != "╚") ++bottom;
+    while (bottom < d.size().y && cell(left, bottom) != "╚")
+        ++bottom;
     std::string words;
     for (const std::string& row : d.region(TRect(left + 1, t.y + 1, right, bottom))) {
         for (unsigned char c : row) {
@@ -108,13 +111,15 @@ inline std::string boxWords(const THeadlessDriver& d, const std::string& title) 
         }
         if (!words.empty() && words.back() != ' ') words += ' ';
     }
-    while (!words.empty() && words.back() == ' ') words.pop_back();
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
     return words;
 }
 
 // Text of one screen row between two columns, trailing blanks dropped.
 inline std::string screenText(const THeadlessDriver& d, int x0, int x1, int y) {
     std::string s = d.region(TRect(x0, y, x1, y + 1))[0];
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }

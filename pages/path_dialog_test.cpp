@@ -40,7 +40,9 @@ struct PageKind {
 const PageKind installPage{"installation page", [] { return new TInstallDirDialog; }, true};
 const PageKind packagesPage{"packages page", [] { return new TPackagesDirDialog; }, false};
 
-std::string pathLine(const THeadlessDriver& d) { return screenText(d, lineX0, lineX1, lineY); }
+std::string pathLine(const THeadlessDriver& d) {
+    return screenText(d, lineX0, lineX1, lineY);
+}
 
 } // namespace
 
@@ -89,7 +91,8 @@ TEST(PathPages, ShowTheirTextsAndButtonsAndStartInThePathLine) {
         app.driver.type("D:").then([&] { afterTyping = pathLine(app.driver); }).key(kbEsc);
         EXPECT_EQ(runPage(c.kind.make()).command, cmCancel);
         ASSERT_EQ(rows.size(), c.rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], c.rows[i]) << "row " << i;
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i], c.rows[i]) << "row " << i;
         EXPECT_TRUE(cursor.visible);
         EXPECT_EQ(cursor.where, c.cursor);
         EXPECT_EQ(afterTyping, "D:");
@@ -209,10 +212,12 @@ TEST_F(PathPageBrowse, OpensChooseDirectoryAndItsCancelLeavesTheTextAlone) {
                 cancelRow = screenText(f.driver, 50, 60, 18);
             });
             w.script(f.driver, kind.offersNew);
-            f.driver.then([&] {
-                after = pathLine(f.driver);
-                chooserAfter = f.driver.find("Choose Directory").y < 0 ? "closed" : "open";
-            }).key(kbEsc);
+            f.driver
+                .then([&] {
+                    after = pathLine(f.driver);
+                    chooserAfter = f.driver.find("Choose Directory").y < 0 ? "closed" : "open";
+                })
+                .key(kbEsc);
             PageEnd end = runPage(kind.make());
             EXPECT_EQ(title, "at the top");
             EXPECT_EQ(nameLine, "C:\\KAVRO\\not there");
@@ -309,10 +314,12 @@ TEST_F(PathPageBrowse, PageAndChooserAreCentredAgainAfterAResize) {
         std::string titleAfter;
         f.driver.resize(80, 25).key(kbAltB).resize(c.width, c.height);
         f.driver.then([&] { chooser = f.driver.find("╔"); }).key(kbEsc);
-        f.driver.then([&] {
-            page = f.driver.find("╔");
-            titleAfter = f.driver.find(" KAVRO directory ").y == page.y ? "page" : "";
-        }).key(kbEsc);
+        f.driver
+            .then([&] {
+                page = f.driver.find("╔");
+                titleAfter = f.driver.find(" KAVRO directory ").y == page.y ? "page" : "";
+            })
+            .key(kbEsc);
         PageEnd end = runPage(installPage.make());
         EXPECT_EQ(chooser, c.chooser);
         EXPECT_EQ(page, c.page);
