@@ -562,27 +562,39 @@ TEST(ChooseDirDialog, NewNeedsAnExistingParent) {
 }
 
 TEST(ChooseDirDialog, HistoryOffersADirectoryChosenEarlier) {
-    PageMachine m;
-    m.makeDirC("KAVRO");
-    m.makeDirC("pkgs");
-    m.f.driver.key(kbCtrlY).type("C:/pkgs").click(buttonX, okY);
-    Chosen first = choose(new TChooseDirDialog("C:/KAVRO", True));
-    ASSERT_TRUE(first.ok);
-    ASSERT_EQ(first.buffer, "C:/pkgs");
+    struct Way {
+        const char* name;
+        std::function<void(THeadlessDriver&)> open;
+    } ways[] = {
+        {"Down in the name line", [](THeadlessDriver& d) { d.key(kbDown); }},
+        {"click on the history icon", [](THeadlessDriver& d) { d.click(46, nameY); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        PageMachine m;
+        m.makeDirC("KAVRO");
+        m.makeDirC("pkgs");
+        m.f.driver.key(kbCtrlY).type("C:/pkgs").click(buttonX, okY);
+        Chosen first = choose(new TChooseDirDialog("C:/KAVRO", True));
+        ASSERT_TRUE(first.ok);
+        ASSERT_EQ(first.buffer, "C:/pkgs");
 
-    // The next dialog: Down in the name line opens the list, Enter takes the entry.
-    auto* d = new TChooseDirDialog("C:/KAVRO", False);
-    TPoint offered;
-    std::string taken;
-    m.f.driver.key(kbDown).then([&] { offered = m.f.driver.find("C:/pkgs"); });
-    m.f.driver.key(kbEnter).then([&] { taken = nameShown(m.f.driver); }).click(buttonX, okY);
-    Chosen second = choose(d);
-    // Under the name line, below the line's own text (the newest entry).
-    EXPECT_EQ(offered.y, nameY + 3);
-    EXPECT_EQ(taken, "C:/pkgs");
-    EXPECT_TRUE(second.ok);
-    EXPECT_EQ(second.buffer, "C:/pkgs");
-    EXPECT_EQ(historyStr(111, 0), "C:/pkgs");
+        // The next dialog: the list opens, Enter takes the entry under its cursor.
+        auto* d = new TChooseDirDialog("C:/KAVRO", False);
+        TPoint offered;
+        std::string taken;
+        w.open(m.f.driver);
+        m.f.driver.then([&] { offered = m.f.driver.find("C:/pkgs"); });
+        m.f.driver.key(kbEnter).then([&] { taken = nameShown(m.f.driver); });
+        m.f.driver.click(buttonX, okY);
+        Chosen second = choose(d);
+        // Under the name line, below the line's own text (the newest entry).
+        EXPECT_EQ(offered.y, nameY + 3);
+        EXPECT_EQ(taken, "C:/pkgs");
+        EXPECT_TRUE(second.ok);
+        EXPECT_EQ(second.buffer, "C:/pkgs");
+        EXPECT_EQ(historyStr(111, 0), "C:/pkgs");
+    }
 }
 
 TEST(ChooseDirDialog, NamesWithBlanksAndNonAsciiBytes) {
