@@ -13,7 +13,5 @@ keys -l "A:"
 keys Enter
 expect_exit 0
 expect_terminal_restored
-for f in bin/README.TXT include/stdio.h kavro.env doc/guide/start/intro.txt doc/faq.txt lib/libkv.txt; do
-    [ -f "$demo/drive_c/KAVRO/$f" ] || fail "C:/KAVRO/$f was not extracted"
-done
+expect_demo_packages_extracted
 echo "ok"

@@ -72,3 +72,11 @@ expect_terminal_restored() {
     flags=$(tmux display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
     [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
 }
+
+# Every file of the demo's package archives is under C:/KAVRO.
+expect_demo_packages_extracted() {
+    local f
+    for f in bin/README.TXT include/stdio.h kavro.env doc/guide/start/intro.txt doc/faq.txt lib/libkv.txt; do
+        [ -f "$demo/drive_c/KAVRO/$f" ] || fail "C:/KAVRO/$f was not extracted"
+    done
+}
