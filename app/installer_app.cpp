@@ -23,9 +23,15 @@ TInstallerApp::TInstallerApp(bool startInstall)
 
 TInstallerApp::~TInstallerApp() = default;
 
-TStatusLine* TInstallerApp::initStatusLine(TRect) { return nullptr; }
-TMenuBar* TInstallerApp::initMenuBar(TRect) { return nullptr; }
-TDeskTop* TInstallerApp::initDeskTop(TRect r) { return new TDeskTop(r); }
+TStatusLine* TInstallerApp::initStatusLine(TRect) {
+    return nullptr;
+}
+TMenuBar* TInstallerApp::initMenuBar(TRect) {
+    return nullptr;
+}
+TDeskTop* TInstallerApp::initDeskTop(TRect r) {
+    return new TDeskTop(r);
+}
 
 void TInstallerApp::handleEvent(TEvent& event) {
     TApplication::handleEvent(event);

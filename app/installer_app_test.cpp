@@ -56,9 +56,9 @@ TEST_F(InstallSequence, NextThroughBothPagesCreatesTheDirectoryAndExtracts) {
     f.recordCommands(0);
     EXPECT_EXIT(
         {
-            f.driver.key(kbEnter);             // Welcome: Next
-            f.driver.key(kbEnter);             // installation page: C:/KAVRO
-            f.driver.type("A:").key(kbEnter);  // packages page
+            f.driver.key(kbEnter);            // Welcome: Next
+            f.driver.key(kbEnter);            // installation page: C:/KAVRO
+            f.driver.type("A:").key(kbEnter); // packages page
             f.runInstaller();
         },
         ExitedWithCode(0), "");
@@ -121,7 +121,8 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
     } cases[] = {
         {0, 0, 0, ""},
         {1, 0, 0, ""}, // unzip's warnings do not stop the installation
-        {-1, ENOENT, 3, "Package extraction \\(launching unzip\\) failed: No such file or directory"},
+        {-1, ENOENT, 3,
+         "Package extraction \\(launching unzip\\) failed: No such file or directory"},
         {9, 0, 3, "Package extraction failed: unzip ended with code 9\\."},
         {11, 0, 3, "Package extraction failed: unzip ended with code 11\\."},
     };

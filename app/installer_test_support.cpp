@@ -42,7 +42,8 @@ void InstallerFixture::recordCommands(int exitCode, int startErrno) {
 std::vector<std::string> InstallerFixture::recordedCommands() const {
     std::vector<std::string> lines;
     std::ifstream in(root + "/commands.txt");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

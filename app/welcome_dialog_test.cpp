@@ -42,20 +42,25 @@ TEST(WelcomeDialog, ShowsItsTextsAndButtonsAtTheirCells) {
     };
     std::vector<std::string> rows = welcomeScreen(app);
     ASSERT_EQ(rows.size(), expected.size());
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], expected[i]) << "row " << i;
 }
 
 TEST(WelcomeDialog, OpensWithTheFocusOnNextAndTabMovesItToExit) {
     THeadlessApp app;
     // Face cells of the two buttons' titles: "Next" at (29, 16), "Exit" at (44, 16).
     TColorAttr nextBefore = 0, exitBefore = 0, nextAfter = 0, exitAfter = 0;
-    app.driver.then([&] {
-        nextBefore = app.driver.attr(30, 16);
-        exitBefore = app.driver.attr(45, 16);
-    }).key(kbTab).then([&] {
-        nextAfter = app.driver.attr(30, 16);
-        exitAfter = app.driver.attr(45, 16);
-    }).key(kbEsc);
+    app.driver
+        .then([&] {
+            nextBefore = app.driver.attr(30, 16);
+            exitBefore = app.driver.attr(45, 16);
+        })
+        .key(kbTab)
+        .then([&] {
+            nextAfter = app.driver.attr(30, 16);
+            exitAfter = app.driver.attr(45, 16);
+        })
+        .key(kbEsc);
     app.exec(makeWelcomeDialog());
     EXPECT_EQ(nextBefore, colorOf(ColorRole::buttonSelected));
     EXPECT_EQ(exitBefore, colorOf(ColorRole::buttonNormal));
@@ -91,7 +96,8 @@ TEST(WelcomeDialog, EndsWithNextOrExit) {
     };
     for (const auto& c : cases) {
         THeadlessApp app;
-        for (const TEvent& e : c.events) app.driver.event(e);
+        for (const TEvent& e : c.events)
+            app.driver.event(e);
         EXPECT_EQ(app.exec(makeWelcomeDialog()), c.result) << c.way;
     }
 }

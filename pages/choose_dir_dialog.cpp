@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/commands.h"
-#include "pages/path_record.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
+#include "pages/path_record.h"
 #include "tv/dir_list_box.h"
 #include "tv/history.h"
 #include "tv/scroll_bar.h"
@@ -41,8 +41,8 @@ TChooseDirDialog::TChooseDirDialog(const char* initialPath, Boolean allowNew)
     insert(new TButton(TRect(35, 6, 45, 8), "~O~K", cmOK, bfNormal));
     insert(new TButton(TRect(35, 9, 45, 11), "~C~hange", cmChangeDir, bfDefault));
     if (allowNew) insert(new TButton(TRect(35, 12, 45, 14), "~N~ew", cmNewDirectory, bfNormal));
-    insert(new TButton(allowNew ? TRect(35, 15, 45, 17) : TRect(35, 12, 45, 14), "Cancel",
-                       cmCancel, bfNormal));
+    insert(new TButton(allowNew ? TRect(35, 15, 45, 17) : TRect(35, 12, 45, 14), "Cancel", cmCancel,
+                       bfNormal));
     selectNext(False);
 }
 

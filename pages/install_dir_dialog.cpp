@@ -8,4 +8,6 @@ TInstallDirDialog::TInstallDirDialog()
     attachValidator();
 }
 
-TValidator* TInstallDirDialog::initValidator() { return new TDevPathValidator; }
+TValidator* TInstallDirDialog::initValidator() {
+    return new TDevPathValidator;
+}

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/commands.h"
-#include "pages/path_record.h"
 #include "pages/choose_dir_dialog.h"
+#include "pages/path_record.h"
 #include "tv/tv.h"
 
 TPathDialog::TPathDialog(const char* title, const char* labelText, const char* defaultPath,
@@ -26,7 +26,9 @@ TPathDialog::TPathDialog(const char* title, const char* labelText, const char* d
 
 TPathDialog::~TPathDialog() = default;
 
-TValidator* TPathDialog::initValidator() { return nullptr; }
+TValidator* TPathDialog::initValidator() {
+    return nullptr;
+}
 
 void TPathDialog::attachValidator() {
     TValidator* v = initValidator();

@@ -110,7 +110,8 @@ TEST(ExtractPackages, CommandLineQuotesOnlyWhatNeedsIt) {
         const char* command;
     } cases[] = {
         {"C:/KAVRO", "A:/", "unzip -o A:/*.zip -d C:/KAVRO > /dev/null"},
-        {"C:/my kavro", "A:/new pkgs/", "unzip -o \"A:/new pkgs/\"*.zip -d \"C:/my kavro\" > /dev/null"},
+        {"C:/my kavro", "A:/new pkgs/",
+         "unzip -o \"A:/new pkgs/\"*.zip -d \"C:/my kavro\" > /dev/null"},
         {"-rf", "-x/", "unzip -o ./-x/*.zip -d ./-rf > /dev/null"},
         {"C:/a;b&c$d`e`", "A:/p\"q/", "unzip -o \"A:/p\"\"q/\"*.zip -d C:/a;b&c$d`e` > /dev/null"},
         {"C:/x>y", "A:/", "unzip -o A:/*.zip -d \"C:/x>y\" > /dev/null"},
@@ -143,7 +144,8 @@ TEST(ExtractPackages, PathsTooLongForTheCommandAreNotRun) {
 namespace {
 
 // Builds a zip archive with python3's zipfile: entry name -> content.
-void makeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void makeZip(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
     for (const auto& [name, content] : entries)
         script += "z.writestr('" + name + "','" + content + "')\n";

@@ -12,7 +12,9 @@ TButton::TButton(const TRect& bounds, const char* aTitle, ushort aCommand, uchar
     eventMask |= evBroadcast;
 }
 
-void TButton::draw() { drawState(down); }
+void TButton::draw() {
+    drawState(down);
+}
 
 void TButton::drawState(Boolean isDown) {
     ColorRole text = ColorRole::buttonNormal;

@@ -5,13 +5,13 @@
 #include "tv/types.h"
 
 enum class ColorRole : uchar {
-    background,     // desktop pattern
-    framePassive,   // window frame, not focused
-    frameActive,    // window frame, focused
-    frameIcon,      // close icon
-    dialogText,     // static text and the dialog's interior
+    background,   // desktop pattern
+    framePassive, // window frame, not focused
+    frameActive,  // window frame, focused
+    frameIcon,    // close icon
+    dialogText,   // static text and the dialog's interior
     labelNormal,
-    labelSelected,  // the label's link has the focus
+    labelSelected, // the label's link has the focus
     labelShortcut,
     buttonNormal,
     buttonDefault,
@@ -27,8 +27,8 @@ enum class ColorRole : uchar {
     scrollBarPage,
     scrollBarControls,
     listNormal,
-    listFocused,    // focused item while the list has the focus
-    listSelected,   // focused item while the list does not have the focus
+    listFocused,  // focused item while the list has the focus
+    listSelected, // focused item while the list does not have the focus
     listDivider,
     editorNormal,
     editorSelected,

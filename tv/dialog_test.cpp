@@ -45,7 +45,8 @@ public:
     using TDialog::TDialog;
     void handleEvent(TEvent& event) override {
         TDialog::handleEvent(event);
-        if (event.what == evCommand && (event.message.command == cmAlpha || event.message.command == cmBeta)) {
+        if (event.what == evCommand &&
+            (event.message.command == cmAlpha || event.message.command == cmBeta)) {
             endModal(event.message.command);
             clearEvent(event);
         }
@@ -83,11 +84,13 @@ TEST(DialogFocus, OpensOnFirstInsertedAndTabFollowsInsertionOrder) {
         THeadlessApp app;
         Sample s = makeSample();
         std::string seen;
-        for (ushort k : c.keys) app.driver.key(k);
+        for (ushort k : c.keys)
+            app.driver.key(k);
         app.driver.then([&] { seen = nameOf(s, focusedIn(s.dialog)); }).key(kbEsc);
         EXPECT_EQ(app.exec(s.dialog), cmCancel);
         std::string keys;
-        for (ushort k : c.keys) keys += keyName(k) + " ";
+        for (ushort k : c.keys)
+            keys += keyName(k) + " ";
         EXPECT_EQ(seen, c.focused) << "after keys: " << keys;
     }
 }
@@ -97,9 +100,10 @@ TEST(DialogFocus, ClickSelectsAnUnselectedView) {
     Sample s = makeSample();
     TPoint linePos = s.line->makeGlobal(TPoint(0, 0));
     std::string seen;
-    app.driver.key(kbTab).click(linePos.x + 3, linePos.y).then([&] {
-        seen = nameOf(s, focusedIn(s.dialog));
-    }).key(kbEsc);
+    app.driver.key(kbTab)
+        .click(linePos.x + 3, linePos.y)
+        .then([&] { seen = nameOf(s, focusedIn(s.dialog)); })
+        .key(kbEsc);
     app.exec(s.dialog);
     EXPECT_EQ(seen, "line");
 }
@@ -111,11 +115,19 @@ TEST(DialogKeys, EnterAndHotKeysPressTheRightButton) {
         ushort result;
     } cases[] = {
         {"Enter in the line presses the default button", {keyEvent(kbEnter)}, cmAlpha},
-        {"Enter presses the focused button", {keyEvent(kbTab), keyEvent(kbTab), keyEvent(kbEnter)}, cmBeta},
-        {"Space presses the focused button", {keyEvent(kbTab), keyEvent(kbTab), charEvent(" ")}, cmBeta},
+        {"Enter presses the focused button",
+         {keyEvent(kbTab), keyEvent(kbTab), keyEvent(kbEnter)},
+         cmBeta},
+        {"Space presses the focused button",
+         {keyEvent(kbTab), keyEvent(kbTab), charEvent(" ")},
+         cmBeta},
         {"Alt+letter works from the line", {keyEvent(kbAltB)}, cmBeta},
-        {"a plain letter in the line is typed, not a hot key", {charEvent("b"), keyEvent(kbEnter)}, cmAlpha},
-        {"a plain letter is a hot key when the focus is on a button", {keyEvent(kbTab), charEvent("b")}, cmBeta},
+        {"a plain letter in the line is typed, not a hot key",
+         {charEvent("b"), keyEvent(kbEnter)},
+         cmAlpha},
+        {"a plain letter is a hot key when the focus is on a button",
+         {keyEvent(kbTab), charEvent("b")},
+         cmBeta},
         {"Esc cancels", {keyEvent(kbEsc)}, cmCancel},
         {"Alt+C presses Close", {keyEvent(kbAltC)}, cmCancel},
     };
@@ -123,7 +135,8 @@ TEST(DialogKeys, EnterAndHotKeysPressTheRightButton) {
         THeadlessApp app;
         Sample sample = makeSample(new RecordingDialog(TRect(0, 0, 50, 10), "Sample"));
         TDialog* d = sample.dialog;
-        for (const TEvent& e : c.events) app.driver.event(e);
+        for (const TEvent& e : c.events)
+            app.driver.event(e);
         EXPECT_EQ(app.exec(d), c.result) << c.what;
     }
 }
@@ -141,7 +154,11 @@ TEST(DialogKeys, LabelHotKeyFocusesItsLink) {
     THeadlessApp app;
     Sample s = makeSample();
     std::string seen;
-    app.driver.key(kbTab).key(kbTab).key(kbAltP).then([&] { seen = nameOf(s, focusedIn(s.dialog)); }).key(kbEsc);
+    app.driver.key(kbTab)
+        .key(kbTab)
+        .key(kbAltP)
+        .then([&] { seen = nameOf(s, focusedIn(s.dialog)); })
+        .key(kbEsc);
     app.exec(s.dialog);
     EXPECT_EQ(seen, "line");
 }
@@ -170,9 +187,13 @@ TEST(DialogValid, RefusedEndKeepsTheDialogOpenAndTheFocusOnTheLine) {
     d->insert(ok);
     d->selectNext(False);
     bool lineFocused = false;
-    app.driver.type("no").key(kbTab).key(kbEnter) // refused: stays open
+    app.driver.type("no")
+        .key(kbTab)
+        .key(kbEnter) // refused: stays open
         .then([&] { lineFocused = (line->state & sfFocused) != 0; })
-        .key(kbCtrlY).type("ok").key(kbEnter);
+        .key(kbCtrlY)
+        .type("ok")
+        .key(kbEnter);
     EXPECT_EQ(app.exec(d), cmOK);
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(lineFocused);
@@ -218,8 +239,9 @@ TEST(DialogModal, NestedLoopsReturnToTheirOwners) {
     std::string innerScreen;
     app.driver.key(kbEnter)
         .then([&] { innerScreen = app.driver.text(); })
-        .key(kbTab).key(kbEnter) // No, in the box
-        .key(kbEsc);             // then the outer dialog
+        .key(kbTab)
+        .key(kbEnter) // No, in the box
+        .key(kbEsc);  // then the outer dialog
     ushort inner = 0;
     ushort result = TProgram::deskTop->execView(outer);
     inner = outer->inner;
@@ -255,7 +277,9 @@ namespace {
 // Answers a question by asking its partner, which answers directly.
 class Echo : public TView {
 public:
-    explicit Echo(TView* aPartner) : TView(TRect(0, 0, 1, 1)), partner(aPartner) { eventMask |= evBroadcast; }
+    explicit Echo(TView* aPartner) : TView(TRect(0, 0, 1, 1)), partner(aPartner) {
+        eventMask |= evBroadcast;
+    }
     void handleEvent(TEvent& event) override {
         if (event.what == evBroadcast && event.message.command == cmAlpha) {
             ++calls;

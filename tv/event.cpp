@@ -17,17 +17,42 @@ struct NamedKey {
 };
 
 constexpr NamedKey namedKeys[] = {
-    {kbEsc, "kbEsc"},         {kbBack, "kbBack"},         {kbTab, "kbTab"},
-    {kbShiftTab, "kbShiftTab"}, {kbEnter, "kbEnter"},     {kbSpace, "kbSpace"},
-    {kbUp, "kbUp"},           {kbDown, "kbDown"},         {kbLeft, "kbLeft"},
-    {kbRight, "kbRight"},     {kbHome, "kbHome"},         {kbEnd, "kbEnd"},
-    {kbPgUp, "kbPgUp"},       {kbPgDn, "kbPgDn"},         {kbIns, "kbIns"},
-    {kbDel, "kbDel"},         {kbCtrlLeft, "kbCtrlLeft"}, {kbCtrlRight, "kbCtrlRight"},
-    {kbCtrlHome, "kbCtrlHome"}, {kbCtrlEnd, "kbCtrlEnd"}, {kbCtrlPgUp, "kbCtrlPgUp"},
-    {kbCtrlPgDn, "kbCtrlPgDn"}, {kbCtrlBack, "kbCtrlBack"}, {kbCtrlDel, "kbCtrlDel"},
-    {kbF1, "kbF1"}, {kbF2, "kbF2"}, {kbF3, "kbF3"}, {kbF4, "kbF4"}, {kbF5, "kbF5"},
-    {kbF6, "kbF6"}, {kbF7, "kbF7"}, {kbF8, "kbF8"}, {kbF9, "kbF9"}, {kbF10, "kbF10"},
-    {kbF11, "kbF11"}, {kbF12, "kbF12"},
+    {kbEsc, "kbEsc"},
+    {kbBack, "kbBack"},
+    {kbTab, "kbTab"},
+    {kbShiftTab, "kbShiftTab"},
+    {kbEnter, "kbEnter"},
+    {kbSpace, "kbSpace"},
+    {kbUp, "kbUp"},
+    {kbDown, "kbDown"},
+    {kbLeft, "kbLeft"},
+    {kbRight, "kbRight"},
+    {kbHome, "kbHome"},
+    {kbEnd, "kbEnd"},
+    {kbPgUp, "kbPgUp"},
+    {kbPgDn, "kbPgDn"},
+    {kbIns, "kbIns"},
+    {kbDel, "kbDel"},
+    {kbCtrlLeft, "kbCtrlLeft"},
+    {kbCtrlRight, "kbCtrlRight"},
+    {kbCtrlHome, "kbCtrlHome"},
+    {kbCtrlEnd, "kbCtrlEnd"},
+    {kbCtrlPgUp, "kbCtrlPgUp"},
+    {kbCtrlPgDn, "kbCtrlPgDn"},
+    {kbCtrlBack, "kbCtrlBack"},
+    {kbCtrlDel, "kbCtrlDel"},
+    {kbF1, "kbF1"},
+    {kbF2, "kbF2"},
+    {kbF3, "kbF3"},
+    {kbF4, "kbF4"},
+    {kbF5, "kbF5"},
+    {kbF6, "kbF6"},
+    {kbF7, "kbF7"},
+    {kbF8, "kbF8"},
+    {kbF9, "kbF9"},
+    {kbF10, "kbF10"},
+    {kbF11, "kbF11"},
+    {kbF12, "kbF12"},
 };
 
 struct NamedCommand {
@@ -36,13 +61,24 @@ struct NamedCommand {
 };
 
 constexpr NamedCommand namedCommands[] = {
-    {cmValid, "cmValid"}, {cmQuit, "cmQuit"}, {cmClose, "cmClose"}, {cmOK, "cmOK"},
-    {cmCancel, "cmCancel"}, {cmYes, "cmYes"}, {cmNo, "cmNo"}, {cmDefault, "cmDefault"},
-    {cmReceivedFocus, "cmReceivedFocus"}, {cmReleasedFocus, "cmReleasedFocus"},
-    {cmScrollBarChanged, "cmScrollBarChanged"}, {cmScrollBarClicked, "cmScrollBarClicked"},
-    {cmListItemSelected, "cmListItemSelected"}, {cmRecordHistory, "cmRecordHistory"},
-    {cmGrabDefault, "cmGrabDefault"}, {cmReleaseDefault, "cmReleaseDefault"},
-    {cmTextStart, "cmTextStart"}, {cmTextEnd, "cmTextEnd"},
+    {cmValid, "cmValid"},
+    {cmQuit, "cmQuit"},
+    {cmClose, "cmClose"},
+    {cmOK, "cmOK"},
+    {cmCancel, "cmCancel"},
+    {cmYes, "cmYes"},
+    {cmNo, "cmNo"},
+    {cmDefault, "cmDefault"},
+    {cmReceivedFocus, "cmReceivedFocus"},
+    {cmReleasedFocus, "cmReleasedFocus"},
+    {cmScrollBarChanged, "cmScrollBarChanged"},
+    {cmScrollBarClicked, "cmScrollBarClicked"},
+    {cmListItemSelected, "cmListItemSelected"},
+    {cmRecordHistory, "cmRecordHistory"},
+    {cmGrabDefault, "cmGrabDefault"},
+    {cmReleaseDefault, "cmReleaseDefault"},
+    {cmTextStart, "cmTextStart"},
+    {cmTextEnd, "cmTextEnd"},
 };
 
 } // namespace
@@ -111,7 +147,8 @@ std::string keyName(ushort keyCode) {
         if (k.code == keyCode) return k.name;
     if (char c = getAltChar(keyCode)) return std::string("kbAlt") + c;
     uchar ch = uchar(keyCode & 0xFF);
-    if (ch >= 1 && ch <= 26 && (keyCode >> 8) != 0) return std::string("kbCtrl") + char('A' + ch - 1);
+    if (ch >= 1 && ch <= 26 && (keyCode >> 8) != 0)
+        return std::string("kbCtrl") + char('A' + ch - 1);
     if (ch >= 0x20 && ch < 0x7F) return std::string("'") + char(ch) + "'";
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04X", keyCode);
@@ -134,8 +171,8 @@ std::string describeEvent(const TEvent& event) {
     case evMouseMove:
     case evMouseAuto:
     case evMouseWheel: {
-        const char* kind = event.what == evMouseDown  ? "evMouseDown"
-                           : event.what == evMouseUp  ? "evMouseUp"
+        const char* kind = event.what == evMouseDown   ? "evMouseDown"
+                           : event.what == evMouseUp   ? "evMouseUp"
                            : event.what == evMouseMove ? "evMouseMove"
                            : event.what == evMouseAuto ? "evMouseAuto"
                                                        : "evMouseWheel";

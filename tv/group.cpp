@@ -27,7 +27,8 @@ void TGroup::shutDown() {
 
 void TGroup::draw() {
     // Back to front: later insertions paint over earlier ones.
-    for (TView* p : std::vector<TView*>(views)) p->paint();
+    for (TView* p : std::vector<TView*>(views))
+        p->paint();
 }
 
 void TGroup::routeTo(TView* p, TEvent& event) {
@@ -83,7 +84,8 @@ void TGroup::setState(ushort aState, Boolean enable) {
     TView::setState(aState, enable);
     if (aState & (sfActive | sfDragging)) {
         lock();
-        for (TView* p : views) p->setState(aState, enable);
+        for (TView* p : views)
+            p->setState(aState, enable);
         unlock();
     }
     if ((aState & sfFocused) && current) current->setState(sfFocused, enable);
@@ -128,7 +130,8 @@ void TGroup::setData(void* rec) {
 
 ushort TGroup::dataSize() {
     ushort n = 0;
-    for (TView* v : views) n = ushort(n + v->dataSize());
+    for (TView* v : views)
+        n = ushort(n + v->dataSize());
     return n;
 }
 
@@ -247,7 +250,9 @@ void TGroup::resetCurrent() {
     setCurrent(nullptr, normalSelect);
 }
 
-void TGroup::lock() { ++lockFlag; }
+void TGroup::lock() {
+    ++lockFlag;
+}
 
 void TGroup::unlock() {
     if (lockFlag > 0 && --lockFlag == 0) {

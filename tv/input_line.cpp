@@ -10,7 +10,8 @@ using tv::text::nextChar;
 using tv::text::prevChar;
 
 TInputLine::TInputLine(const TRect& bounds, int aMaxLen)
-    : TView(bounds), data(new char[size_t(std::max(aMaxLen, 1))]), maxLen(std::max(aMaxLen, 1) - 1) {
+    : TView(bounds), data(new char[size_t(std::max(aMaxLen, 1))]),
+      maxLen(std::max(aMaxLen, 1) - 1) {
     data[0] = '\0';
     state |= sfCursorVis;
     options |= ofSelectable | ofFirstClick;
@@ -21,11 +22,17 @@ TInputLine::~TInputLine() {
     TObject::destroy(validator);
 }
 
-int TInputLine::length() const { return int(std::strlen(data)); }
+int TInputLine::length() const {
+    return int(std::strlen(data));
+}
 
-ushort TInputLine::dataSize() { return ushort(maxLen + 1); }
+ushort TInputLine::dataSize() {
+    return ushort(maxLen + 1);
+}
 
-void TInputLine::getData(void* rec) { std::memcpy(rec, data, size_t(maxLen + 1)); }
+void TInputLine::getData(void* rec) {
+    std::memcpy(rec, data, size_t(maxLen + 1));
+}
 
 void TInputLine::setData(void* rec) {
     std::memcpy(data, rec, size_t(maxLen));
@@ -111,7 +118,8 @@ void TInputLine::draw() {
         if (l < r) {
             int x0 = 1 + tv::text::width(s.substr(size_t(firstPos), size_t(l - firstPos)));
             int x1 = 1 + tv::text::width(s.substr(size_t(firstPos), size_t(r - firstPos)));
-            for (int x = x0; x < x1; ++x) b.putAttribute(x, colorOf(ColorRole::inputSelection));
+            for (int x = x0; x < x1; ++x)
+                b.putAttribute(x, colorOf(ColorRole::inputSelection));
         }
     }
     writeLine(0, 0, size.x, size.y, b);
@@ -171,8 +179,10 @@ void TInputLine::handleEvent(TEvent& event) {
     bool movement = key == kbLeft || key == kbRight || key == kbHome || key == kbEnd ||
                     key == kbCtrlLeft || key == kbCtrlRight;
     if (movement && shift) {
-        if (anchor < 0) anchor = (selStart < selEnd && curPos == selStart) ? selEnd
-                                 : (selStart < selEnd) ? selStart : curPos;
+        if (anchor < 0)
+            anchor = (selStart < selEnd && curPos == selStart) ? selEnd
+                     : (selStart < selEnd)                     ? selStart
+                                                               : curPos;
     } else {
         anchor = -1;
     }
@@ -183,12 +193,16 @@ void TInputLine::handleEvent(TEvent& event) {
     case kbHome: curPos = 0; break;
     case kbEnd: curPos = len; break;
     case kbCtrlLeft:
-        while (curPos > 0 && data[curPos - 1] == ' ') --curPos;
-        while (curPos > 0 && data[curPos - 1] != ' ') curPos = int(prevChar(s, size_t(curPos)));
+        while (curPos > 0 && data[curPos - 1] == ' ')
+            --curPos;
+        while (curPos > 0 && data[curPos - 1] != ' ')
+            curPos = int(prevChar(s, size_t(curPos)));
         break;
     case kbCtrlRight:
-        while (curPos < len && data[curPos] != ' ') curPos = int(nextChar(s, size_t(curPos)));
-        while (curPos < len && data[curPos] == ' ') ++curPos;
+        while (curPos < len && data[curPos] != ' ')
+            curPos = int(nextChar(s, size_t(curPos)));
+        while (curPos < len && data[curPos] == ' ')
+            ++curPos;
         break;
     case kbBack:
         if (selStart < selEnd)

@@ -28,7 +28,7 @@ public:
     std::string_view text() const { return data; }
 
     char* data;
-    int maxLen;   // bytes of text, without the NUL
+    int maxLen;                                             // bytes of text, without the NUL
     int curPos = 0, firstPos = 0, selStart = 0, selEnd = 0; // byte offsets
     TValidator* validator = nullptr;
 

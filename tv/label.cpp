@@ -37,7 +37,8 @@ void TLabel::handleEvent(TEvent& event) {
         if (!c) return;
         if (event.keyDown.keyCode == getAltCode(c) ||
             (owner->phase == phPostProcess &&
-             std::toupper(event.keyDown.charScan.charCode) == uchar(c) && event.keyDown.textLength == 1))
+             std::toupper(event.keyDown.charScan.charCode) == uchar(c) &&
+             event.keyDown.textLength == 1))
             focusLink(event);
     } else if (event.what == evBroadcast && link &&
                (event.message.command == cmReceivedFocus ||

@@ -28,7 +28,8 @@ ushort messageBox(const char* msg, ushort aOptions) {
     int x = -2;
     for (int i = 0; i < 4; ++i)
         if (aOptions & (0x0100 << i)) {
-            buttons.push_back(new TButton(TRect(0, 0, 10, 2), buttonNames[i], commands[i], bfNormal));
+            buttons.push_back(
+                new TButton(TRect(0, 0, 10, 2), buttonNames[i], commands[i], bfNormal));
             x += 10 + 2;
         }
     x = (40 - x) / 2;

@@ -39,9 +39,15 @@ TProgram::~TProgram() {
     if (application == this) application = nullptr;
 }
 
-TStatusLine* TProgram::initStatusLine(TRect) { return nullptr; }
-TMenuBar* TProgram::initMenuBar(TRect) { return nullptr; }
-TDeskTop* TProgram::initDeskTop(TRect r) { return new TDeskTop(r); }
+TStatusLine* TProgram::initStatusLine(TRect) {
+    return nullptr;
+}
+TMenuBar* TProgram::initMenuBar(TRect) {
+    return nullptr;
+}
+TDeskTop* TProgram::initDeskTop(TRect r) {
+    return new TDeskTop(r);
+}
 
 void TProgram::shutDown() {
     statusLine = nullptr;
@@ -50,7 +56,9 @@ void TProgram::shutDown() {
     TGroup::shutDown();
 }
 
-void TProgram::putEvent(TEvent& event) { pending.push_back(event); }
+void TProgram::putEvent(TEvent& event) {
+    pending.push_back(event);
+}
 
 void TProgram::getEvent(TEvent& event) {
     if (!pending.empty()) {
@@ -87,7 +95,9 @@ void TProgram::handleEvent(TEvent& event) {
     }
 }
 
-void TProgram::run() { execute(); }
+void TProgram::run() {
+    execute();
+}
 
 TApplication::TApplication()
     : TProgInit(&TApplication::initStatusLine, &TApplication::initMenuBar,

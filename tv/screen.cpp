@@ -13,7 +13,9 @@ TRect TScreen::clip;
 bool TScreen::dirty = true;
 TView* TScreen::root = nullptr;
 
-void TScreen::setDriver(TDriver* d) { driver = d; }
+void TScreen::setDriver(TDriver* d) {
+    driver = d;
+}
 
 void TScreen::init() {
     if (!driver) {
@@ -31,7 +33,9 @@ void TScreen::resize(TPoint newSize) {
     dirty = true;
 }
 
-bool TScreen::unicode() { return driver ? driver->unicode() : true; }
+bool TScreen::unicode() {
+    return driver ? driver->unicode() : true;
+}
 
 TCursorState TScreen::cursorState() {
     TCursorState c;
@@ -67,7 +71,8 @@ static void mendWideCells(TScreenBuffer& b) {
 void TScreen::flush() {
     if (!driver || !root) return;
     clip = TRect(0, 0, buffer.width, buffer.height);
-    for (auto& c : buffer.cells) c = TScreenCell();
+    for (auto& c : buffer.cells)
+        c = TScreenCell();
     root->paint();
     mendWideCells(buffer);
     clip = TRect();

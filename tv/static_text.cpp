@@ -39,7 +39,8 @@ std::vector<Line> breakLines(const std::string& s, int width, int maxLines) {
         if (end == i && q < l && s[q] != '\n') end = tv::text::nextChar(s, i); // never stall
         lines.push_back({i, end, center});
         p = end;
-        while (p < l && s[p] == ' ') ++p;
+        while (p < l && s[p] == ' ')
+            ++p;
         if (p < l && s[p] == '\n') {
             center = false;
             ++p;
@@ -53,7 +54,9 @@ std::vector<Line> breakLines(const std::string& s, int width, int maxLines) {
 TStaticText::TStaticText(const TRect& bounds, const char* aText)
     : TView(bounds), text(aText ? aText : "") {}
 
-void TStaticText::getText(std::string& s) { s = text; }
+void TStaticText::getText(std::string& s) {
+    s = text;
+}
 
 void TStaticText::draw() {
     std::string s;

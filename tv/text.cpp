@@ -52,7 +52,9 @@ size_t prevChar(std::string_view s, size_t pos) {
     // Step back over continuation bytes, then check that the lead really
     // decodes to a character ending at pos; otherwise the byte stands alone.
     size_t start = pos - 1;
-    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++back) --start;
+    for (int back = 0;
+         back < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++back)
+        --start;
     if (start + size_t(decode(s, start).length) == pos) return start;
     return pos - 1;
 }

@@ -5,7 +5,9 @@
 
 TView* TView::TheTopView = nullptr;
 
-TView::TView(const TRect& bounds) { setBounds(bounds); }
+TView::TView(const TRect& bounds) {
+    setBounds(bounds);
+}
 
 TView::~TView() = default;
 
@@ -33,8 +35,12 @@ void TView::handleEvent(TEvent& event) {
 
 void TView::getData(void*) {}
 void TView::setData(void*) {}
-ushort TView::dataSize() { return 0; }
-Boolean TView::valid(ushort) { return True; }
+ushort TView::dataSize() {
+    return 0;
+}
+Boolean TView::valid(ushort) {
+    return True;
+}
 
 void TView::setState(ushort aState, Boolean enable) {
     if (enable)
@@ -114,8 +120,10 @@ void TView::calcBounds(TRect& bounds, TPoint delta) {
         // A centred view stays centred; its top-left corner never leaves the
         // owner, so a title stays readable on a screen too small for the view.
         int w = bounds.b.x - bounds.a.x, h = bounds.b.y - bounds.a.y;
-        if (options & ofCenterX) bounds.a.x = std::max(0, (owner->size.x - w) / 2), bounds.b.x = bounds.a.x + w;
-        if (options & ofCenterY) bounds.a.y = std::max(0, (owner->size.y - h) / 2), bounds.b.y = bounds.a.y + h;
+        if (options & ofCenterX)
+            bounds.a.x = std::max(0, (owner->size.x - w) / 2), bounds.b.x = bounds.a.x + w;
+        if (options & ofCenterY)
+            bounds.a.y = std::max(0, (owner->size.y - h) / 2), bounds.b.y = bounds.a.y + h;
     }
 }
 
@@ -134,12 +142,14 @@ void TView::growTo(int x, int y) {
 }
 
 TPoint TView::makeGlobal(TPoint p) const {
-    for (const TView* v = this; v; v = v->owner) p += v->origin;
+    for (const TView* v = this; v; v = v->owner)
+        p += v->origin;
     return p;
 }
 
 TPoint TView::makeLocal(TPoint p) const {
-    for (const TView* v = this; v; v = v->owner) p -= v->origin;
+    for (const TView* v = this; v; v = v->owner)
+        p -= v->origin;
     return p;
 }
 
@@ -175,12 +185,15 @@ void TView::endModal(ushort command) {
     if (TView* top = TopView()) top->endModal(command);
 }
 
-ushort TView::execute() { return cmCancel; }
+ushort TView::execute() {
+    return cmCancel;
+}
 
 TView* TView::TopView() {
     if (TheTopView) return TheTopView;
     TView* p = this;
-    while (p && !(p->state & sfModal)) p = p->owner;
+    while (p && !(p->state & sfModal))
+        p = p->owner;
     return p;
 }
 
@@ -189,10 +202,18 @@ void TView::setCursor(int x, int y) {
     drawView();
 }
 
-void TView::showCursor() { setState(sfCursorVis, True); }
-void TView::hideCursor() { setState(sfCursorVis, False); }
-void TView::normalCursor() { setState(sfCursorIns, False); }
-void TView::blockCursor() { setState(sfCursorIns, True); }
+void TView::showCursor() {
+    setState(sfCursorVis, True);
+}
+void TView::hideCursor() {
+    setState(sfCursorVis, False);
+}
+void TView::normalCursor() {
+    setState(sfCursorIns, False);
+}
+void TView::blockCursor() {
+    setState(sfCursorIns, True);
+}
 
 TRect TView::globalClip() const {
     TPoint g = makeGlobal(TPoint(0, 0));
@@ -211,19 +232,22 @@ static void putCell(int x, int y, const TScreenCell& cell) {
 void TView::writeBuf(int x, int y, int w, int h, const TScreenCell* cells) {
     TPoint g = makeGlobal(TPoint(x, y));
     for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) putCell(g.x + col, g.y + row, cells[row * w + col]);
+        for (int col = 0; col < w; ++col)
+            putCell(g.x + col, g.y + row, cells[row * w + col]);
 }
 
 void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
     TPoint g = makeGlobal(TPoint(x, y));
     w = std::min(w, TDrawBuffer::maxWidth);
     for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col) putCell(g.x + col, g.y + row, b.data[col]);
+        for (int col = 0; col < w; ++col)
+            putCell(g.x + col, g.y + row, b.data[col]);
 }
 
 void TView::writeChar(int x, int y, char32_t c, TColorAttr attr, int count) {
     TPoint g = makeGlobal(TPoint(x, y));
-    for (int i = 0; i < count; ++i) putCell(g.x + i, g.y, TScreenCell{c, attr});
+    for (int i = 0; i < count; ++i)
+        putCell(g.x + i, g.y, TScreenCell{c, attr});
 }
 
 void TView::writeStr(int x, int y, std::string_view str, TColorAttr attr) {
@@ -265,7 +289,8 @@ void TView::paint() {
         auto darken = [&](TRect r) {
             r.intersect(ownerClip);
             for (int y = r.a.y; y < r.b.y; ++y)
-                for (int x = r.a.x; x < r.b.x; ++x) TScreen::buffer.at(x, y).attr = a;
+                for (int x = r.a.x; x < r.b.x; ++x)
+                    TScreen::buffer.at(x, y).attr = a;
         };
         darken(TRect(bounds.b.x, bounds.a.y + 1, bounds.b.x + 2, bounds.b.y + 1));
         darken(TRect(bounds.a.x + 2, bounds.b.y, bounds.b.x, bounds.b.y + 1));

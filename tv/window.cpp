@@ -13,16 +13,22 @@ TWindow::TWindow(const TRect& bounds, const char* aTitle, short aNumber)
 
 TWindow::~TWindow() = default;
 
-TFrame* standardFrame(TRect r) { return new TFrame(r); }
+TFrame* standardFrame(TRect r) {
+    return new TFrame(r);
+}
 
-TFrame* TWindow::initFrame(TRect r) { return new TFrame(r); }
+TFrame* TWindow::initFrame(TRect r) {
+    return new TFrame(r);
+}
 
 void TWindow::shutDown() {
     frame = nullptr;
     TGroup::shutDown();
 }
 
-const char* TWindow::getTitle(short) { return title.c_str(); }
+const char* TWindow::getTitle(short) {
+    return title.c_str();
+}
 
 void TWindow::close() {
     if (valid(cmClose)) TObject::destroy(this);
@@ -37,7 +43,8 @@ void TWindow::setState(ushort aState, Boolean enable) {
 void TWindow::handleEvent(TEvent& event) {
     TGroup::handleEvent(event);
     if (event.what == evCommand && event.message.command == cmClose) {
-        if ((flags & wfClose) && (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
+        if ((flags & wfClose) &&
+            (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
             clearEvent(event);
             if (!(state & sfModal)) {
                 close();

@@ -27,7 +27,9 @@ struct TScreenBuffer {
         cells.assign(size_t(w) * size_t(h), TScreenCell());
     }
     TScreenCell& at(int x, int y) { return cells[size_t(y) * size_t(width) + size_t(x)]; }
-    const TScreenCell& at(int x, int y) const { return cells[size_t(y) * size_t(width) + size_t(x)]; }
+    const TScreenCell& at(int x, int y) const {
+        return cells[size_t(y) * size_t(width) + size_t(x)];
+    }
 };
 
 struct TCursorState {

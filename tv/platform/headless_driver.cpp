@@ -2,7 +2,9 @@
 
 #include "tv/text.h"
 
-THeadlessDriver::THeadlessDriver(int w, int h) : width(w), height(h) { shown.resize(w, h); }
+THeadlessDriver::THeadlessDriver(int w, int h) : width(w), height(h) {
+    shown.resize(w, h);
+}
 
 THeadlessDriver& THeadlessDriver::event(const TEvent& e) {
     script.push_back(Step{e, {}, {-1, -1}});
@@ -13,7 +15,9 @@ THeadlessDriver& THeadlessDriver::key(ushort keyCode, ushort controlKeyState) {
     return event(keyEvent(keyCode, controlKeyState));
 }
 
-THeadlessDriver& THeadlessDriver::alt(char letter) { return key(getAltCode(letter)); }
+THeadlessDriver& THeadlessDriver::alt(char letter) {
+    return key(getAltCode(letter));
+}
 
 THeadlessDriver& THeadlessDriver::type(const std::string& utf8) {
     for (size_t i = 0; i < utf8.size();) {
@@ -42,7 +46,9 @@ THeadlessDriver& THeadlessDriver::move(int x, int y) {
 THeadlessDriver& THeadlessDriver::release(int x, int y) {
     return event(mouseEvent(evMouseUp, x, y, mbLeftButton));
 }
-THeadlessDriver& THeadlessDriver::click(int x, int y) { return press(x, y).release(x, y); }
+THeadlessDriver& THeadlessDriver::click(int x, int y) {
+    return press(x, y).release(x, y);
+}
 THeadlessDriver& THeadlessDriver::doubleClick(int x, int y) {
     return click(x, y).press(x, y, true).release(x, y);
 }
@@ -73,10 +79,10 @@ void THeadlessDriver::flush(const TScreenBuffer& screen, const TCursorState& c) 
 bool THeadlessDriver::nextEvent(TEvent& e, int) {
     for (;;) {
         if (script.empty())
-            throw ScriptExhausted("headless script ran dry while " +
-                                  (waitingView.empty() ? std::string("a view")
-                                                       : "\"" + waitingView + "\"") +
-                                  " was waiting for an event");
+            throw ScriptExhausted(
+                "headless script ran dry while " +
+                (waitingView.empty() ? std::string("a view") : "\"" + waitingView + "\"") +
+                " was waiting for an event");
         Step step = std::move(script.front());
         script.pop_front();
         if (step.action) {
@@ -97,7 +103,9 @@ void THeadlessDriver::suspend() {
     suspended = true;
 }
 
-void THeadlessDriver::resume() { suspended = false; }
+void THeadlessDriver::resume() {
+    suspended = false;
+}
 
 std::string THeadlessDriver::line(int y) const {
     std::string s;
@@ -112,13 +120,15 @@ std::string THeadlessDriver::line(int y) const {
 
 std::vector<std::string> THeadlessDriver::lines() const {
     std::vector<std::string> v;
-    for (int y = 0; y < shown.height; ++y) v.push_back(line(y));
+    for (int y = 0; y < shown.height; ++y)
+        v.push_back(line(y));
     return v;
 }
 
 std::string THeadlessDriver::text() const {
     std::string s;
-    for (int y = 0; y < shown.height; ++y) s += line(y) + "\n";
+    for (int y = 0; y < shown.height; ++y)
+        s += line(y) + "\n";
     return s;
 }
 
