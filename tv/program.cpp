@@ -23,6 +23,7 @@ TProgram::TProgram()
       TGroup(screenExtent()) {
     application = this;
     TScreen::root = this;
+    TheTopView = nullptr;
     state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
     options = 0;
     TRect r = getExtent();
