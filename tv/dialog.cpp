@@ -14,10 +14,8 @@ void TDialog::handleEvent(TEvent& event) {
     case evKeyDown:
         if (event.keyDown.keyCode == kbEsc || event.keyDown.keyCode == kbEnter) {
             bool esc = event.keyDown.keyCode == kbEsc;
-            TEvent e;
-            e.what = esc ? evCommand : evBroadcast;
-            e.message.command = esc ? cmCancel : cmDefault;
-            e.message.infoPtr = nullptr;
+            TEvent e = esc ? messageEvent(evCommand, cmCancel, nullptr)
+                           : messageEvent(evBroadcast, cmDefault, nullptr);
             putEvent(e);
             clearEvent(event);
         }

@@ -174,18 +174,24 @@ public:
     int& refusals;
 };
 
+// A dialog with a checked line and an OK button; the focus starts on the line.
+TDialog* makeCheckDialog(int& refusals, TInputLine*& line) {
+    auto* d = new TDialog(TRect(0, 0, 40, 8), "Check");
+    line = new TInputLine(TRect(2, 2, 30, 3), 20);
+    line->setValidator(new OnlyOk(refusals));
+    d->insert(line);
+    d->insert(new TButton(TRect(2, 4, 12, 6), "O~K~", cmOK, bfDefault));
+    d->selectNext(False);
+    return d;
+}
+
 } // namespace
 
 TEST(DialogValid, RefusedEndKeepsTheDialogOpenAndTheFocusOnTheLine) {
     THeadlessApp app;
-    auto* d = new TDialog(TRect(0, 0, 40, 8), "Check");
-    auto* line = new TInputLine(TRect(2, 2, 30, 3), 20);
     int refusals = 0;
-    line->setValidator(new OnlyOk(refusals));
-    d->insert(line);
-    auto* ok = new TButton(TRect(2, 4, 12, 6), "O~K~", cmOK, bfDefault);
-    d->insert(ok);
-    d->selectNext(False);
+    TInputLine* line;
+    TDialog* d = makeCheckDialog(refusals, line);
     bool lineFocused = false;
     app.driver.type("no")
         .key(kbTab)
@@ -201,12 +207,9 @@ TEST(DialogValid, RefusedEndKeepsTheDialogOpenAndTheFocusOnTheLine) {
 
 TEST(DialogValid, CancelDoesNotAskTheSubviews) {
     THeadlessApp app;
-    auto* d = new TDialog(TRect(0, 0, 40, 8), "Check");
-    auto* line = new TInputLine(TRect(2, 2, 30, 3), 20);
     int refusals = 0;
-    line->setValidator(new OnlyOk(refusals));
-    d->insert(line);
-    d->selectNext(False);
+    TInputLine* line;
+    TDialog* d = makeCheckDialog(refusals, line);
     app.driver.key(kbEsc);
     EXPECT_EQ(app.exec(d), cmCancel);
     EXPECT_EQ(refusals, 0);

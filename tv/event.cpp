@@ -108,6 +108,14 @@ char hotKey(const char* title) {
     return char(std::toupper(uchar(p[1])));
 }
 
+TEvent messageEvent(ushort what, ushort command, void* infoPtr) {
+    TEvent e;
+    e.what = what;
+    e.message.command = command;
+    e.message.infoPtr = infoPtr;
+    return e;
+}
+
 TEvent keyEvent(ushort keyCode, ushort controlKeyState) {
     TEvent e;
     e.what = evKeyDown;

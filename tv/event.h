@@ -239,6 +239,8 @@ char getAltChar(ushort keyCode);
 // The character between tildes of a title ("~N~ext" -> 'N'), upper case; 0 when none.
 char hotKey(const char* title);
 
+// Builds a command or broadcast event.
+TEvent messageEvent(ushort what, ushort command, void* infoPtr);
 // Builds a key event as the keyboard would deliver it.
 TEvent keyEvent(ushort keyCode, ushort controlKeyState = 0);
 // Builds a key event for one typed character (UTF-8).

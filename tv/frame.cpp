@@ -51,23 +51,17 @@ void TFrame::draw() {
 void TFrame::handleEvent(TEvent& event) {
     TView::handleEvent(event);
     if (event.what != evMouseDown) return;
-    TPoint m = makeLocal(event.mouse.where);
+    auto onIcon = [this](const TEvent& e) {
+        TPoint p = makeLocal(e.mouse.where);
+        return p.y == 0 && p.x >= iconLeft && p.x < iconRight;
+    };
     auto* w = dynamic_cast<TWindow*>(owner);
-    if (m.y == 0 && m.x >= iconLeft && m.x < iconRight && (state & sfActive) && w &&
-        (w->flags & wfClose)) {
+    if (onIcon(event) && (state & sfActive) && w && (w->flags & wfClose)) {
         // The icon acts on release, and only if the mouse is still on it.
-        bool over = true;
         while (mouseEvent(event, evMouseMove)) {
-            TPoint p = makeLocal(event.mouse.where);
-            over = p.y == 0 && p.x >= iconLeft && p.x < iconRight;
         }
-        TPoint p = makeLocal(event.mouse.where);
-        over = p.y == 0 && p.x >= iconLeft && p.x < iconRight;
-        if (over) {
-            TEvent e;
-            e.what = evCommand;
-            e.message.command = cmClose;
-            e.message.infoPtr = owner;
+        if (onIcon(event)) {
+            TEvent e = messageEvent(evCommand, cmClose, owner);
             putEvent(e);
         }
         clearEvent(event);

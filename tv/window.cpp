@@ -49,10 +49,7 @@ void TWindow::handleEvent(TEvent& event) {
             if (!(state & sfModal)) {
                 close();
             } else {
-                TEvent e;
-                e.what = evCommand;
-                e.message.command = cmCancel;
-                e.message.infoPtr = nullptr;
+                TEvent e = messageEvent(evCommand, cmCancel, nullptr);
                 putEvent(e);
             }
         }
