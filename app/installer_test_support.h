@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/installer_app.h"
-#include "tv/platform/headless_driver.h"
+#include "tv/testing/headless_driver.h"
 
 // The application without its install sequence, for calling single operations.
 class TTestInstaller : public TInstallerApp {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/welcome_dialog.h"
-#include "tv/platform/headless_app.h"
+#include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 
 namespace {

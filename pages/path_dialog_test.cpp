@@ -11,7 +11,7 @@
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
 #include "pages/page_test_support.h"
-#include "tv/platform/headless_app.h"
+#include "tv/testing/headless_app.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tv/platform/headless_app.h"
+#include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tv/dir_list_box.h"
-#include "tv/platform/headless_app.h"
 #include "tv/scroll_bar.h"
-#include "tv/test_support.h"
+#include "tv/testing/headless_app.h"
+#include "tv/testing/recording_dialog.h"
 
 namespace {
 

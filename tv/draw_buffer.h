@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "tv/platform/driver.h"
+#include "tv/driver.h"
 
 class TDrawBuffer {
 public:

@@ -10,8 +10,8 @@
 #include "tv/button.h"
 #include "tv/history.h"
 #include "tv/input_line.h"
-#include "tv/platform/headless_app.h"
-#include "tv/test_support.h"
+#include "tv/testing/headless_app.h"
+#include "tv/testing/recording_dialog.h"
 
 namespace {
 

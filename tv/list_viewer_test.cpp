@@ -10,9 +10,9 @@
 
 #include "tv/input_line.h"
 #include "tv/list_box.h"
-#include "tv/platform/headless_app.h"
 #include "tv/scroll_bar.h"
-#include "tv/test_support.h"
+#include "tv/testing/headless_app.h"
+#include "tv/testing/recording_dialog.h"
 
 namespace {
 

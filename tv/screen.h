@@ -2,8 +2,8 @@
 // driver that shows it, and the clip rectangle of the view being painted.
 #pragma once
 
+#include "tv/driver.h"
 #include "tv/geometry.h"
-#include "tv/platform/driver.h"
 
 class TView;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tv/platform/headless_app.h"
 #include "tv/scroll_bar.h"
-#include "tv/test_support.h"
+#include "tv/testing/headless_app.h"
+#include "tv/testing/recording_dialog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tv/platform/driver.h"
+#include "tv/driver.h"
 
 // The capability strings the writer uses, in terminfo notation (parameters as
 // %p1%d and so on). An empty string is a capability the terminal lacks.

@@ -13,7 +13,7 @@
 #include <string>
 #include <termios.h>
 
-#include "tv/platform/driver.h"
+#include "tv/driver.h"
 #include "tv/platform/key_decoder.h"
 #include "tv/platform/screen_writer.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "tv/desktop.h"
-#include "tv/platform/headless_driver.h"
 #include "tv/program.h"
 #include "tv/screen.h"
+#include "tv/testing/headless_driver.h"
 
 class THeadlessApp {
 public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tv/platform/driver.h"
+#include "tv/driver.h"
 
 class THeadlessDriver : public TDriver {
 public:

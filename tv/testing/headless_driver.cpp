@@ -1,4 +1,4 @@
-#include "tv/platform/headless_driver.h"
+#include "tv/testing/headless_driver.h"
 
 #include "tv/text.h"
 

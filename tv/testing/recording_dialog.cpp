@@ -1,4 +1,4 @@
-#include "tv/test_support.h"
+#include "tv/testing/recording_dialog.h"
 
 #include "tv/frame.h"
 
