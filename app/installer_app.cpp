@@ -5,20 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/commands.h"
-#include "app/welcome_dialog.h"
 #include "dos/clib.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
+#include "pages/welcome_dialog.h"
+#include "run/extract_packages.h"
+#include "run/run_command.h"
 #include "tv/tv.h"
 
-TInstallerApp::TInstallerApp() : TInstallerApp(true) {}
-
-TInstallerApp::TInstallerApp(bool startInstall)
+TInstallerApp::TInstallerApp()
     : TProgInit(&TInstallerApp::initStatusLine, &TInstallerApp::initMenuBar,
                 &TInstallerApp::initDeskTop) {
     // The whole installation runs from here; it ends the process itself.
-    if (startInstall) message(this, evCommand, cmStartInstall, nullptr);
+    message(this, evCommand, cmStartInstall, nullptr);
 }
 
 TInstallerApp::~TInstallerApp() = default;
@@ -39,8 +38,8 @@ void TInstallerApp::handleEvent(TEvent& event) {
 }
 
 void TInstallerApp::install() {
-    char installDir[516];
-    char packagesDir[516];
+    char installDir[installPathSize];
+    char packagesDir[installPathSize];
 
     welcome();
 
@@ -81,14 +80,22 @@ void TInstallerApp::runPathPage(TPathDialog* page, char* destination) {
     if (command == cmCancel) exitIfCancelled(cmCancel);
 }
 
+int TInstallerApp::runCommand(const char* commandLine, const char* message) {
+    return ::runCommand(deskTop, commandLine, message);
+}
+
+int TInstallerApp::extractPackages(const char* installDir, const char* packagesDir) {
+    return ::extractPackages(deskTop, installDir, packagesDir);
+}
+
 void TInstallerApp::fatalError(const char* format) {
-    char message[304];
+    char message[fatalMessageSize];
     std::snprintf(message, sizeof message, format, std::strerror(errno));
     endWithError(message);
 }
 
 void TInstallerApp::extractionFailed(int code) {
-    char message[304];
+    char message[fatalMessageSize];
     std::snprintf(message, sizeof message, "Package extraction failed: unzip ended with code %d.",
                   code);
     endWithError(message);

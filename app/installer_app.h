@@ -4,9 +4,23 @@
 // 0 finished, 2 left by the user, 3 fatal error.
 #pragma once
 
+#include <cstddef>
+
 #include "tv/program.h"
 
 class TPathDialog;
+
+// Sent by the application to itself at the end of its construction; runs the
+// install sequence.
+constexpr ushort cmStartInstall = 100;
+
+// The sequence keeps each directory in a buffer of this size: a path page
+// delivers at most 259 characters, and the packages directory gets a "/".
+constexpr size_t installPathSize = 516;
+
+// The message of a fatal error: a format of at most a few dozen characters
+// and the C library's text for the error.
+constexpr size_t fatalMessageSize = 304;
 
 class TInstallerApp : public TApplication {
 public:
@@ -30,11 +44,6 @@ public:
     // what the platform's system() returned.
     int runCommand(const char* commandLine, const char* message);
     int extractPackages(const char* installDir, const char* packagesDir);
-
-protected:
-    // For tests of single operations: builds the application without starting
-    // the install sequence.
-    explicit TInstallerApp(bool startInstall);
 
 private:
     // Ends the process after an extraction that unzip reported as failed.

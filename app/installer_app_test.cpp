@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/installer_test_support.h"
+#include "app/testing/installer_fixture.h"
 #include "tv/tv.h"
 
 namespace fs = std::filesystem;

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/dos_seams.h"
 #include "app/installer_app.h"
 #include "dos/drives.h"
-#include "pages/dos_directories.h"
 #include "tv/platform/terminal_driver.h"
 #include "tv/screen.h"
 
 int main(int, char**, char**) {
     dos::configureFromProcess();
-    useDosDirectories();
+    connectViewsToDos();
     static TTerminalDriver terminal;
     std::string error;
     if (!terminal.open(error)) {

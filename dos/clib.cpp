@@ -130,6 +130,14 @@ char* getcwd(char* buf, size_t size) {
     return buf;
 }
 
+std::string currentDirectory() {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return {};
+    std::string result = cwd;
+    std::free(cwd);
+    return result;
+}
+
 FILE* openRead(const char* path) {
     std::optional<std::string> host = resolve(path);
     return host ? std::fopen(host->c_str(), "rbe") : nullptr;

@@ -29,6 +29,8 @@ int remove(const char* path);
 // The host's current directory, as a drive path when it lies inside a mapped drive. ERANGE
 // when `size` is too small; with a null `buf` the result is malloc'ed (at least `size` bytes).
 char* getcwd(char* buf, size_t size);
+// The same as a string; empty when there is no current directory (it was removed).
+std::string currentDirectory();
 
 // Binary streams; the descriptors are close-on-exec so that started programs do not inherit
 // them. openWrite creates or truncates with mode 0664 before the umask.

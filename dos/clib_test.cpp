@@ -2,7 +2,7 @@
 
 #include "dos/drives.h"
 #include "dos/system.h"
-#include "dos/test_support.h"
+#include "dos/testing/test_support.h"
 
 #include <gtest/gtest.h>
 

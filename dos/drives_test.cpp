@@ -1,7 +1,7 @@
 #include "dos/drives.h"
 
 #include "dos/clib.h"
-#include "dos/test_support.h"
+#include "dos/testing/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/commands.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "pages/path_record.h"
@@ -17,8 +16,8 @@ TChooseDirDialog::TChooseDirDialog(const char* initialPath, Boolean allowNew)
     : TWindowInit(&TDialog::initFrame), TDialog(TRect(0, 0, 50, 18), "Choose Directory") {
     options |= ofCentered;
 
-    dirInput = new TInputLine(TRect(3, 3, 30, 4), 260);
-    char record[260];
+    dirInput = new TInputLine(TRect(3, 3, 30, 4), pathRecordSize);
+    char record[pathRecordSize];
     copyPath(record, sizeof record, initialPath);
     dirInput->setData(record);
     insert(dirInput);
@@ -31,7 +30,7 @@ TChooseDirDialog::TChooseDirDialog(const char* initialPath, Boolean allowNew)
     if (std::strchr(initialPath, '/') || std::strchr(initialPath, '\\')) {
         dirList->newDirectory(initialPath);
     } else {
-        char cwd[512];
+        char cwd[dirNameSize];
         // Without a current directory (it was removed) the tree shows the drives.
         dirList->newDirectory(dos::getcwd(cwd, sizeof cwd) ? cwd : "Drives");
     }
@@ -63,7 +62,7 @@ Boolean TChooseDirDialog::getDirectory(char* buffer) {
 
 Boolean TChooseDirDialog::valid(ushort command) {
     if (command != cmOK) return True;
-    char path[260];
+    char path[pathRecordSize];
     dirInput->getData(path);
     if (dos::dirExists(path)) return True;
     messageBox("Directory does not exist", mfError | mfOKButton);
@@ -81,7 +80,7 @@ void TChooseDirDialog::handleEvent(TEvent& event) {
 
 void TChooseDirDialog::changeDir(TEvent& event) {
     if (dirList->list().empty()) return;
-    char dir[512] = {};
+    char dir[dirNameSize] = {};
     std::snprintf(dir, sizeof dir, "%s", dirList->list()[size_t(dirList->focused)].dir());
     if (std::strcmp(dir, "Drives") != 0) {
         if (!dos::driveValid(dir[0])) return;
@@ -92,7 +91,7 @@ void TChooseDirDialog::changeDir(TEvent& event) {
     size_t n = std::strlen(dir);
     // A drive root such as c:/ keeps its slash.
     if (n > 3 && dir[n - 1] == '/') dir[n - 1] = '\0';
-    char record[260];
+    char record[pathRecordSize];
     copyPath(record, sizeof record, dir);
     dirInput->setData(record);
     dirInput->drawView();
@@ -101,20 +100,21 @@ void TChooseDirDialog::changeDir(TEvent& event) {
 }
 
 void TChooseDirDialog::newDirectory() {
-    char parent[512] = {};
+    char parent[dirNameSize] = {};
     dirInput->getData(parent);
     if (!dos::dirExists(parent)) {
         messageBox("Cannot create new subdirectory because parent directory does not exist",
                    mfError | mfOKButton);
         return;
     }
-    char prompt[600];
+    // The format's own words and a parent of at most 511 characters.
+    char prompt[dirNameSize + 64];
     std::snprintf(prompt, sizeof prompt, "Enter new subdirectory of '%s':", parent);
     int w = std::min(tv::text::width(prompt) + 3, int(TScreen::screenWidth) - 2);
 
     auto* d = new TDialog(TRect(0, 0, w, 8), "New Directory");
     d->options |= ofCentered;
-    auto* nameLine = new TInputLine(TRect(2, 3, w - 2, 4), 512);
+    auto* nameLine = new TInputLine(TRect(2, 3, w - 2, 4), dirNameSize);
     d->insert(new TLabel(TRect(1, 2, w - 2, 3), prompt, nameLine));
     d->insert(nameLine);
     int t = w / 3;
@@ -123,11 +123,11 @@ void TChooseDirDialog::newDirectory() {
     d->selectNext(False);
 
     if (TProgram::deskTop->execView(d) == cmOK) {
-        char name[512];
+        char name[dirNameSize];
         d->getData(name);
         size_t parentLen = std::strlen(parent);
         bool slash = parentLen > 0 && parent[parentLen - 1] == '/';
-        char path[512];
+        char path[dirNameSize];
         int n = std::snprintf(path, sizeof path, "%s%s%s", parent, slash ? "" : "/", name);
         if (n < 0 || size_t(n) >= sizeof path) {
             messageBox("The new directory's path is too long.", mfError | mfOKButton);

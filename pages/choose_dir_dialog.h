@@ -4,7 +4,16 @@
 // returns the line's text, but only when it names an existing directory.
 #pragma once
 
+#include <cstddef>
+
 #include "tv/dialog.h"
+
+// New: asks for the name of a subdirectory to create below the Directory name.
+constexpr ushort cmNewDirectory = 555;
+
+// Directory strings taken from the tree, the name of a new subdirectory and
+// its whole path are handled in buffers of this size: at most 511 characters.
+constexpr size_t dirNameSize = 512;
 
 class TInputLine;
 class TDirListBox;
@@ -19,7 +28,7 @@ public:
     void handleEvent(TEvent& event) override;
 
     // Runs the dialog on the desktop; on any end but Cancel copies the chosen
-    // directory (260 bytes) into buffer and answers true.
+    // directory (a path record of pathRecordSize bytes) into buffer and answers true.
     Boolean getDirectory(char* buffer);
 
     TInputLine* dirInput;

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "pages/choose_dir_dialog.h"
-#include "pages/page_test_support.h"
+#include "pages/testing/page_machine.h"
 #include "tv/dir_list_box.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include "pages/dev_path_validator.h"
 #include "pages/install_dir_dialog.h"
-#include "pages/page_test_support.h"
+#include "pages/testing/page_machine.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST(DevPathValidator, RefusesAFirstDirectoryStartingWithDevOnAnyDrive) {
         EXPECT_EQ(bool(v.isValid(c.text)), c.accepted);
 
         // The same text typed on the installation page, then Next (Enter).
-        InstallerFixture f;
-        auto* app = new TTestInstaller;
+        PageMachine m;
+        PageScreen& f = m.f;
         auto* page = new TInstallDirDialog;
         std::string box, shownAfter, recordAfter, titleAfter;
         f.driver.key(kbCtrlY).type(c.text).key(kbEnter);
@@ -62,13 +62,12 @@ TEST(DevPathValidator, RefusesAFirstDirectoryStartingWithDevOnAnyDrive) {
             .then([&] {
                 shownAfter = screenText(f.driver, lineX0, lineX1, lineY);
                 titleAfter = f.driver.find(" KAVRO directory ").y == 8 ? "page" : "";
-                char rec[260];
+                char rec[pathRecordSize];
                 page->getData(rec);
                 recordAfter = recordText(rec, sizeof rec);
             })
             .key(kbEsc);
         PageEnd end = runPage(page);
-        TObject::destroy(app);
 
         if (c.accepted) {
             EXPECT_EQ(end.command, cmOK);

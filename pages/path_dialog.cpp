@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/commands.h"
 #include "pages/choose_dir_dialog.h"
 #include "pages/path_record.h"
 #include "tv/tv.h"
@@ -12,8 +11,8 @@ TPathDialog::TPathDialog(const char* title, const char* labelText, const char* d
     : TWindowInit(&TDialog::initFrame), TDialog(TRect(0, 0, 55, 8), title) {
     options |= ofCentered;
     allowNew = aAllowNew;
-    auto* pathLine = new TInputLine(TRect(2, 3, 38, 4), 260);
-    char record[260];
+    auto* pathLine = new TInputLine(TRect(2, 3, 38, 4), pathRecordSize);
+    char record[pathRecordSize];
     copyPath(record, sizeof record, defaultPath);
     pathLine->setData(record);
     insert(pathLine);
@@ -43,7 +42,7 @@ void TPathDialog::attachValidator() {
 
 void TPathDialog::handleEvent(TEvent& event) {
     if (event.what == evCommand && event.message.command == cmBrowse) {
-        char path[260];
+        char path[pathRecordSize];
         getData(path);
         auto* chooser = new TChooseDirDialog(path, allowNew);
         if (chooser->getDirectory(path)) setData(path);

@@ -1,9 +1,12 @@
 // TPathDialog: a wizard page that asks for one directory: a path line with its
 // label, Browse... (the Choose Directory dialog), Next and Exit. Its data record
-// is the path line's: a NUL-terminated path in 260 bytes.
+// is the path line's: a NUL-terminated path in pathRecordSize bytes.
 #pragma once
 
 #include "tv/dialog.h"
+
+// Browse...: opens the Choose Directory dialog on the path line's text.
+constexpr ushort cmBrowse = 101;
 
 class TValidator;
 

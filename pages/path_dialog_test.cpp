@@ -10,7 +10,7 @@
 
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
-#include "pages/page_test_support.h"
+#include "pages/testing/page_machine.h"
 #include "tv/testing/headless_app.h"
 
 namespace fs = std::filesystem;
@@ -184,7 +184,7 @@ class PathPageBrowse : public ::testing::Test {
 protected:
     std::string makeDirC(const std::string& path) { return m.makeDirC(path); }
     PageMachine m;
-    InstallerFixture& f = m.f;
+    PageScreen& f = m.f;
 };
 
 TEST_F(PathPageBrowse, OpensChooseDirectoryAndItsCancelLeavesTheTextAlone) {

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+// The data record of a path input line: at most 259 characters and the
+// terminator, the longest path DOS programs handle.
+constexpr size_t pathRecordSize = 260;
+
 // Copies path into a record of `size` bytes: at most size - 1 bytes of it,
 // then zero bytes up to the end of the record.
 inline void copyPath(char* record, size_t size, const char* path) {

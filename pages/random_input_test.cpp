@@ -12,7 +12,7 @@
 
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
-#include "pages/page_test_support.h"
+#include "pages/testing/page_machine.h"
 
 namespace fs = std::filesystem;
 

@@ -1,23 +1,26 @@
+#include "run/extract_packages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "app/installer_app.h"
 #include "dos/system.h"
+#include "run/run_command.h"
 
-int TInstallerApp::extractPackages(const char* installDir, const char* packagesDir) {
-    // The paths are quoted: whatever the user typed stays one word and never
-    // becomes an option. The archive pattern follows the directory unquoted so
-    // that unzip expands it.
+bool unzipCommandLine(char* command, const char* installDir, const char* packagesDir) {
+    // The archive pattern follows the directory unquoted so that unzip expands it.
     std::string packages = dos::quotePathArg(packagesDir);
     std::string target = dos::quotePathArg(installDir);
-    char command[600] = "unzip -o ";
-    int n = std::snprintf(command, sizeof command, "unzip -o %s*.zip -d %s > /dev/null",
+    int n = std::snprintf(command, extractCommandSize, "unzip -o %s*.zip -d %s > /dev/null",
                           packages.c_str(), target.c_str());
-    if (n < 0 || size_t(n) >= sizeof command) {
-        // A cut command line would name another directory: do not run it.
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    return runCommand(command, "Extracting KAVRO packages...");
+    if (n >= 0 && size_t(n) < extractCommandSize) return true;
+    command[0] = '\0';
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir) {
+    char command[extractCommandSize];
+    if (!unzipCommandLine(command, installDir, packagesDir)) return -1;
+    return runCommand(desktop, command, "Extracting KAVRO packages...");
 }

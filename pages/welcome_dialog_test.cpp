@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/welcome_dialog.h"
+#include "pages/welcome_dialog.h"
 #include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 

@@ -1,7 +1,7 @@
-// Shared by the tests of the path pages and the Choose Directory dialog: the
-// installer's fixture (drives C: and A:) with its application and a current
-// directory of the test's own, running a page to its end, and reading what a
-// user sees in a box on the headless screen.
+// Shared by the tests of the pages and the Choose Directory dialog: drives C:
+// and A: with an application on the headless screen and a current directory
+// of the test's own, running a page to its end, and reading what a user sees
+// in a box on the headless screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_test_support.h"
+#include "dos/clib.h"
+#include "dos/drives.h"
+#include "dos/testing/temp_drives.h"
 #include "pages/path_dialog.h"
+#include "pages/path_record.h"
 #include "tv/history.h"
+#include "tv/testing/headless_driver.h"
 #include "tv/tv.h"
 
 // Puts the process back into the directory it was in, even when the test
@@ -36,19 +40,30 @@ private:
     std::string saved;
 };
 
-// The application on the headless screen with drives C: and A: in a fresh
-// folder, the current directory at the folder's root (so that a relative name
-// such as "Drives" names nothing), and no history from earlier runs. One per
-// test, or one per row of a table so that rows cannot disturb each other.
+// The drives a page test runs on, and its screen.
+struct PageScreen : dos::test::TempDrives {
+    PageScreen(int width, int height) : driver(width, height) {}
+    THeadlessDriver driver;
+};
+
+// An application on the headless screen with drives C: and A: in a fresh
+// folder, directory trees reading those drives, the current directory at the
+// folder's root (so that a relative name such as "Drives" names nothing), and
+// no history from earlier runs. One per test, or one per row of a table so
+// that rows cannot disturb each other.
 class PageMachine {
 public:
     explicit PageMachine(int width = 80, int height = 25) : f(width, height) {
         clearHistory();
+        TDirListBox::setDirSource({dos::drives, dos::subdirectories, dos::currentDirectory});
         std::filesystem::current_path(f.root);
-        app = new TTestInstaller;
+        TScreen::setDriver(&f.driver);
+        app = new TApplication;
     }
     ~PageMachine() {
         TObject::destroy(app);
+        TScreen::setDriver(nullptr);
+        TDirListBox::setDirSource({});
         clearHistory();
     }
     PageMachine(const PageMachine&) = delete;
@@ -62,8 +77,8 @@ public:
     }
 
     CwdGuard cwd;
-    InstallerFixture f;
-    TTestInstaller* app = nullptr;
+    PageScreen f;
+    TApplication* app = nullptr;
 };
 
 // The text of a path record: up to the NUL, never past the record.
@@ -80,7 +95,7 @@ struct PageEnd {
 // record and destroys it.
 inline PageEnd runPage(TPathDialog* page) {
     ushort command = TProgram::deskTop->execView(page);
-    char rec[260];
+    char rec[pathRecordSize];
     page->getData(rec);
     TObject::destroy(page);
     return {command, recordText(rec, sizeof rec)};

@@ -1,4 +1,4 @@
-#include "dos/test_support.h"
+#include "dos/testing/test_support.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "app/welcome_dialog.h"
+#include "pages/welcome_dialog.h"
 
 #include "tv/tv.h"
 

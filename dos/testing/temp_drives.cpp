@@ -1,0 +1,48 @@
+#include "dos/testing/temp_drives.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "dos/drives.h"
+#include "dos/system.h"
+
+namespace dos::test {
+
+TempDrives::TempDrives() {
+    char templ[] = "/tmp/kirnex-test-XXXXXX";
+    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
+    root = templ;
+    driveC = root + "/c";
+    driveA = root + "/a";
+    std::filesystem::create_directories(driveC);
+    std::filesystem::create_directories(driveA);
+    configure({{"KIRNEX_DRIVE_C", driveC}, {"KIRNEX_DRIVE_A", driveA}, {"HOME", root}});
+}
+
+TempDrives::~TempDrives() {
+    setRunner({});
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+void TempDrives::recordCommands(int exitCode, int startErrno) {
+    std::string log = root + "/commands.txt";
+    setRunner([log, exitCode, startErrno](const char* commandLine) {
+        std::ofstream(log, std::ios::app) << commandLine << "\n";
+        if (startErrno) errno = startErrno;
+        return exitCode;
+    });
+}
+
+std::vector<std::string> TempDrives::recordedCommands() const {
+    std::vector<std::string> lines;
+    std::ifstream in(root + "/commands.txt");
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace dos::test

@@ -1,0 +1,12 @@
+// Runs an external program while a small "Please Wait" window, drawn on a
+// desktop group, shows what is going on.
+#pragma once
+
+class TGroup;
+
+// Runs a command line (the platform's shell-free system) while a window titled
+// "Please Wait" shows `message` on `desktop`, rows 8 to 12, centred. Event
+// handling is suspended for the run; the window is gone when this returns.
+// Returns -1 with errno set when the command cannot be started, otherwise
+// what system() returned.
+int runCommand(TGroup* desktop, const char* commandLine, const char* message);
