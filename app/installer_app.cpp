@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "dos/clib.h"
+#include "dos/version.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
 #include "pages/welcome_dialog.h"
 #include "run/extract_packages.h"
 #include "run/run_command.h"
+#include "sysconf/numeric_tails.h"
+#include "sysconf/sequence_exits.h"
 #include "tv/tv.h"
 
 TInstallerApp::TInstallerApp()
@@ -42,6 +45,7 @@ void TInstallerApp::install() {
     char packagesDir[installPathSize];
 
     welcome();
+    if (dos::dosMajorVersion() == 7 && numericTailsEnabled()) askDisableNumericTails();
 
     runPathPage(new TInstallDirDialog, installDir);
     // 0777 before the umask: the user must be able to list and enter it.
@@ -55,6 +59,8 @@ void TInstallerApp::install() {
     if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
     // unzip's 1 is a warning; 2 and above mean archives were not extracted.
     if (result >= 2) extractionFailed(result);
+
+    if (!numericTailsEnabled()) askEnableNumericTails();
 
     TObject::destroy(this);
     std::exit(0);
@@ -86,6 +92,38 @@ int TInstallerApp::runCommand(const char* commandLine, const char* message) {
 
 int TInstallerApp::extractPackages(const char* installDir, const char* packagesDir) {
     return ::extractPackages(deskTop, installDir, packagesDir);
+}
+
+bool TInstallerApp::registryContains(const char* key, const char* needle) {
+    return ::registryContains(deskTop, exits(), key, needle);
+}
+
+bool TInstallerApp::numericTailsEnabled() {
+    return ::numericTailsEnabled(deskTop, exits());
+}
+
+void TInstallerApp::updateRegistry(const char* fileName) {
+    ::updateRegistry(deskTop, exits(), fileName);
+}
+
+void TInstallerApp::askDisableNumericTails() {
+    ::askDisableNumericTails(deskTop, exits());
+}
+
+void TInstallerApp::askEnableNumericTails() {
+    ::askEnableNumericTails(deskTop, exits());
+}
+
+TSequenceExits TInstallerApp::exits() {
+    return {
+        [this](ushort command) { exitIfCancelled(command); },
+        [this](const char* format) { fatalError(format); },
+        [this](const char* message) { endWithError(message); },
+        [this](int code) {
+            TObject::destroy(this);
+            std::exit(code);
+        },
+    };
 }
 
 void TInstallerApp::fatalError(const char* format) {

@@ -1,7 +1,7 @@
 // TInstallerApp: the one application object. Its constructor runs the whole
 // install sequence, one modal dialog after another, and every way out of the
 // sequence destroys the application and ends the process with its exit code:
-// 0 finished, 2 left by the user, 3 fatal error.
+// 0 finished, 1 restart and run again, 2 left by the user, 3 fatal error.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "tv/program.h"
 
 class TPathDialog;
+struct TSequenceExits;
 
 // Sent by the application to itself at the end of its construction; runs the
 // install sequence.
@@ -45,7 +46,15 @@ public:
     int runCommand(const char* commandLine, const char* message);
     int extractPackages(const char* installDir, const char* packagesDir);
 
+    bool registryContains(const char* key, const char* needle);
+    bool numericTailsEnabled();
+    void updateRegistry(const char* fileName);
+    void askDisableNumericTails();
+    void askEnableNumericTails();
+
 private:
+    // The ways out, for the steps that live below the application.
+    TSequenceExits exits();
     // Ends the process after an extraction that unzip reported as failed.
     [[noreturn]] void extractionFailed(int code);
     // Shows the message in an error box, then ends the process with code 3.

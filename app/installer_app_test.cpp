@@ -21,6 +21,10 @@ constexpr int exitButtonX = 45, buttonY = 16, welcomeCloseX = 14, welcomeCloseY 
 // Next at (22..32, 13), Exit at (37..47, 13).
 constexpr int pageExitX = 40, pageButtonY = 13;
 
+const std::string exportLine =
+    "regedit /e TMP HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
+const std::string unzipLine = "unzip -o A:/*.zip -d C:/KAVRO > /dev/null";
+
 // Death tests fork: the child runs the installer against the fixture's drives,
 // and the parent then looks at what it left on them.
 class InstallSequence : public ::testing::Test {
@@ -53,7 +57,7 @@ TEST_F(InstallSequence, WelcomeLeftAnyWayEndsWithCode2BeforeAnythingChanges) {
 }
 
 TEST_F(InstallSequence, NextThroughBothPagesCreatesTheDirectoryAndExtracts) {
-    f.recordCommands(0);
+    f.fakePrograms();
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter);            // Welcome: Next
@@ -63,13 +67,14 @@ TEST_F(InstallSequence, NextThroughBothPagesCreatesTheDirectoryAndExtracts) {
         },
         ExitedWithCode(0), "");
     EXPECT_TRUE(fs::is_directory(f.hostPath("KAVRO")));
-    ASSERT_EQ(f.recordedCommands().size(), 1u);
-    EXPECT_EQ(f.recordedCommands()[0], "unzip -o A:/*.zip -d C:/KAVRO > /dev/null");
+    // Numeric tails are still enabled after the extraction: nothing is offered.
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{"unzip -o A:/*.zip -d C:/KAVRO > /dev/null", exportLine}));
 }
 
 TEST_F(InstallSequence, ExistingDirectoryIsUsedWithoutAMessage) {
     fs::create_directories(f.hostPath("KAVRO"));
-    f.recordCommands(0);
+    f.fakePrograms();
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter);
@@ -103,7 +108,7 @@ TEST_F(InstallSequence, DirectoryThatCannotBeCreatedIsFatal) {
 }
 
 TEST_F(InstallSequence, ExitOnThePackagesPageKeepsTheCreatedDirectory) {
-    f.recordCommands(0);
+    f.fakePrograms();
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter).click(pageExitX, pageButtonY);
@@ -127,7 +132,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
         {11, 0, 3, "Package extraction failed: unzip ended with code 11\\."},
     };
     for (const auto& c : cases) {
-        f.recordCommands(c.result, c.startErrno);
+        f.fakePrograms({.unzipCode = c.result, .unzipErrno = c.startErrno});
         EXPECT_EXIT(
             {
                 f.driver.key(kbEnter).key(kbEnter).type("A:/pkgs/").key(kbEnter);
@@ -143,7 +148,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
 }
 
 TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {
-    f.recordCommands(0);
+    f.fakePrograms();
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbCtrlY).type("C:/dev/kavro").key(kbEnter);
@@ -155,4 +160,139 @@ TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {
         ExitedWithCode(0), "You cannot install KAVRO in /dev");
     EXPECT_TRUE(fs::is_directory(f.hostPath("kavro")));
     EXPECT_FALSE(fs::exists(f.hostPath("dev")));
+}
+
+namespace {
+
+// Dialog cells on 80 x 25: Question (60 x 12) at (10, 6), its Yes button at
+// (12..28, 15); Enable Numeric Tails (60 x 11) at (10, 7), its close icon at 13.
+constexpr int questionYesX = 18, questionButtonY = 15;
+constexpr int enableCloseX = 13, enableCloseY = 7;
+
+} // namespace
+
+TEST_F(InstallSequence, NumericTailQuestionComesFirstOnlyOnDos7) {
+    struct Case {
+        const char* version;
+        const char* firstScreen;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"7",
+         "So, are you going to use KAVRO in both ways\\?",
+         {exportLine, unzipLine, exportLine}},
+        {"8", "Enter the KAVRO installation path", {unzipLine, exportLine}},
+        {"6", "Enter the KAVRO installation path", {unzipLine, exportLine}},
+        {"", "Enter the KAVRO installation path", {unzipLine, exportLine}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        f.configureWith({{"KIRNEX_DOS_VERSION", c.version}, {"KIRNEX_WINDOWS", "1"}});
+        f.fakePrograms();
+        bool dos7 = std::string(c.version) == "7";
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter);
+                f.dumpScreen();
+                if (dos7) f.driver.key(kbAltN); // No: go on with the installation
+                f.driver.key(kbEnter).type("A:").key(kbEnter);
+                f.runInstaller();
+            },
+            ExitedWithCode(0), c.firstScreen)
+            << "DOS " << c.version;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(), c.commands) << "DOS " << c.version;
+    }
+}
+
+TEST_F(InstallSequence, YesInTheQuestionDisablesNumericTailsAndAsksForARestart) {
+    struct Case {
+        const char* windows;
+        const char* shown;
+    } cases[] = {
+        {"1", "Now please restart your computer and rerun Kirnex\\."},
+        {"0", "Now please start Windows and run Kirnex from there\\."},
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", c.windows}});
+        f.fakePrograms();
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter).click(questionYesX, questionButtonY);
+                f.dumpScreen();
+                f.driver.key(kbEnter);
+                f.runInstaller();
+            },
+            ExitedWithCode(1), c.shown)
+            << "Windows " << c.windows;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+                  (std::vector<std::string>{exportLine, "regedit nonumtl.reg"}));
+        EXPECT_FALSE(fs::exists(f.hostPath("KAVRO"))) << "nothing installed before the restart";
+    }
+}
+
+TEST_F(InstallSequence, DisabledNumericTailsAreOfferedBackAfterTheExtraction) {
+    struct Case {
+        const char* way;
+        ushort key;
+        int exitCode;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"Yes (the default)",
+         kbEnter,
+         0,
+         {exportLine, unzipLine, exportLine, "regedit onnumtl.reg"}},
+        {"No", kbAltN, 0, {exportLine, unzipLine, exportLine}},
+        {"Exit", kbAltE, 2, {exportLine, unzipLine, exportLine}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        // On DOS 7 the first check finds them disabled and asks nothing.
+        f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
+        f.fakePrograms({.numericTailsEnabled = false});
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
+                f.dumpScreen();
+                f.driver.key(c.key);
+                f.runInstaller();
+            },
+            ExitedWithCode(c.exitCode), "Do you want to re-enable numeric tails now\\?")
+            << c.way;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(), c.commands) << c.way;
+        EXPECT_TRUE(fs::is_directory(f.hostPath("KAVRO"))) << c.way;
+    }
+    // The close icon is a way out too.
+    f.configureWith({});
+    f.fakePrograms({.numericTailsEnabled = false});
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter).click(enableCloseX,
+                                                                             enableCloseY);
+            f.runInstaller();
+        },
+        ExitedWithCode(2), "");
+}
+
+TEST_F(InstallSequence, RegeditThatCannotBeStartedIsFatal) {
+    struct Case {
+        const char* version;
+        const char* shown;
+    } cases[] = {
+        {"7", "Registry check \\(launching regedit\\) failed: No such file or directory"},
+        {"0", "Registry check \\(launching regedit\\) failed: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        f.configureWith({{"KIRNEX_DOS_VERSION", c.version}});
+        f.fakePrograms({.regeditErrno = ENOENT});
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter);
+                if (std::string(c.version) != "7") f.driver.key(kbEnter).type("A:").key(kbEnter);
+                f.dumpScreen();
+                f.driver.key(kbEnter);
+                f.runInstaller();
+            },
+            ExitedWithCode(3), c.shown)
+            << "DOS " << c.version;
+    }
 }

@@ -1,10 +1,15 @@
 #include "app/testing/installer_fixture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 
 #include "app/dos_seams.h"
 #include "app/installer_app.h"
+#include "dos/command_line.h"
+#include "dos/system.h"
 #include "tv/dir_list_box.h"
 #include "tv/screen.h"
 
@@ -16,6 +21,52 @@ InstallerFixture::InstallerFixture(int width, int height) : driver(width, height
 InstallerFixture::~InstallerFixture() {
     TScreen::setDriver(nullptr);
     TDirListBox::setDirSource({});
+}
+
+void InstallerFixture::fakePrograms(Programs programs) {
+    std::string log = root + "/commands.txt";
+    auto enabled = std::make_shared<bool>(programs.numericTailsEnabled);
+    dos::setRunner([log, programs, enabled](const char* commandLine) {
+        std::ofstream(log, std::ios::app) << commandLine << "\n";
+        dos::CommandLine line;
+        dos::parseCommandLine(commandLine, line);
+        const std::vector<std::string>& w = line.words;
+        if (!w.empty() && w[0] == "unzip") {
+            if (programs.unzipErrno) {
+                errno = programs.unzipErrno;
+                return -1;
+            }
+            return programs.unzipCode;
+        }
+        if (!w.empty() && w[0] == "regedit") {
+            if (programs.regeditErrno) {
+                errno = programs.regeditErrno;
+                return -1;
+            }
+            if (w.size() == 4 && w[1] == "/e") {
+                std::ofstream(w[2], std::ios::binary)
+                    << "REGEDIT4\r\n\r\n[" << w[3]
+                    << "]\r\n\"NameNumericTail\"=hex:" << (*enabled ? "01" : "00") << "\r\n\r\n";
+                return 0;
+            }
+            if (w.size() == 2 && (w[1] == "nonumtl.reg" || w[1] == "onnumtl.reg")) {
+                *enabled = w[1] == "onnumtl.reg";
+                return 0;
+            }
+        }
+        return 1;
+    });
+}
+
+std::vector<std::string> InstallerFixture::recordedCommandsWithoutTempNames() const {
+    std::vector<std::string> lines = recordedCommands();
+    for (std::string& line : lines) {
+        const std::string exportPrefix = "regedit /e ";
+        if (line.rfind(exportPrefix, 0) != 0) continue;
+        size_t end = line.find(' ', exportPrefix.size());
+        line.replace(exportPrefix.size(), end - exportPrefix.size(), "TMP");
+    }
+    return lines;
 }
 
 void InstallerFixture::dumpScreen() {

@@ -4,6 +4,9 @@
 // and the installer run in a death test.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "dos/testing/temp_drives.h"
 #include "tv/testing/headless_driver.h"
 
@@ -13,6 +16,23 @@ public:
     ~InstallerFixture();
 
     THeadlessDriver driver;
+
+    // External programs are recorded as with recordCommands, and answer as
+    // the real ones would: unzip with `unzipCode` (or cannot be started, with
+    // `unzipErrno`), regedit from a registry of its own in which numeric tails
+    // start `numericTailsEnabled`: an export writes the value's line into the
+    // file it names, and nonumtl.reg / onnumtl.reg turn them off and on.
+    // `regeditErrno` non-zero: regedit cannot be started.
+    struct Programs {
+        int unzipCode = 0;
+        int unzipErrno = 0;
+        bool numericTailsEnabled = true;
+        int regeditErrno = 0;
+    };
+    void fakePrograms(Programs programs);
+    void fakePrograms() { fakePrograms(Programs{}); }
+    // The recorded command lines, each export's temporary file name replaced by TMP.
+    std::vector<std::string> recordedCommandsWithoutTempNames() const;
 
     // Prints the screen to standard error when the script reaches this point,
     // so that a death test can match what the user saw.

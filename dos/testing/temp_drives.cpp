@@ -19,7 +19,13 @@ TempDrives::TempDrives() {
     driveA = root + "/a";
     std::filesystem::create_directories(driveC);
     std::filesystem::create_directories(driveA);
-    configure({{"KIRNEX_DRIVE_C", driveC}, {"KIRNEX_DRIVE_A", driveA}, {"HOME", root}});
+    configureWith({});
+}
+
+void TempDrives::configureWith(const std::map<std::string, std::string>& settings) {
+    Environment env = settings;
+    env.insert({{"KIRNEX_DRIVE_C", driveC}, {"KIRNEX_DRIVE_A", driveA}, {"HOME", root}});
+    configure(env);
 }
 
 TempDrives::~TempDrives() {

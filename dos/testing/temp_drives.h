@@ -4,6 +4,7 @@
 // temporary root (HOME points there too), configured as the drive map until the end of the
 // test, when the folders go and the real process runner is put back.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
 
     // Host folders: the root and the two drives below it.
     std::string root, driveC, driveA;
+    // Configures the drive map again, with more settings (KIRNEX_DOS_VERSION, KIRNEX_WINDOWS).
+    void configureWith(const std::map<std::string, std::string>& settings);
+
     // The host path of a path below drive C: ("KAVRO/bin").
     std::string hostPath(const std::string& driveCPath) const { return driveC + "/" + driveCPath; }
 

@@ -1,7 +1,7 @@
 // Shared by the tests of the pages and the Choose Directory dialog: drives C:
 // and A: with an application on the headless screen and a current directory
 // of the test's own, running a page to its end, and reading what a user sees
-// in a box on the headless screen.
+// in a box on the headless screen (screen_reading.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "pages/path_record.h"
 #include "tv/history.h"
 #include "tv/testing/headless_driver.h"
+#include "tv/testing/screen_reading.h"
 #include "tv/tv.h"
 
 // Puts the process back into the directory it was in, even when the test
@@ -99,42 +100,4 @@ inline PageEnd runPage(TPathDialog* page) {
     page->getData(rec);
     TObject::destroy(page);
     return {command, recordText(rec, sizeof rec)};
-}
-
-// The words inside the framed box whose title is `title`, in reading order,
-// one blank between words (a wrapped message reads as one text, followed by
-// the titles of its buttons). Empty when no such box is on the screen.
-inline std::string boxWords(const THeadlessDriver& d, const std::string& title) {
-    TPoint t = d.find(" " + title + " ");
-    if (t.y < 0) return {};
-    auto cell = [&](int x, int y) { return d.region(TRect(x, y, x + 1, y + 1))[0]; };
-    int left = t.x, right = t.x;
-    while (left > 0 && cell(left, t.y) != "╔")
-        --left;
-    while (right < d.size().x && cell(right, t.y) != "╗")
-        ++right;
-    int bottom = t.y + 1;
-    while (bottom < d.size().y && cell(left, bottom) != "╚")
-        ++bottom;
-    std::string words;
-    for (const std::string& row : d.region(TRect(left + 1, t.y + 1, right, bottom))) {
-        for (unsigned char c : row) {
-            if (c > ' ' && c < 0x80)
-                words += char(c);
-            else if (!words.empty() && words.back() != ' ')
-                words += ' ';
-        }
-        if (!words.empty() && words.back() != ' ') words += ' ';
-    }
-    while (!words.empty() && words.back() == ' ')
-        words.pop_back();
-    return words;
-}
-
-// Text of one screen row between two columns, trailing blanks dropped.
-inline std::string screenText(const THeadlessDriver& d, int x0, int x1, int y) {
-    std::string s = d.region(TRect(x0, y, x1, y + 1))[0];
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }

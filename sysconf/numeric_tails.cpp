@@ -1,0 +1,171 @@
+#include "sysconf/numeric_tails.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "dos/clib.h"
+#include "dos/system.h"
+#include "dos/version.h"
+#include "run/run_command.h"
+#include "sysconf/sequence_exits.h"
+#include "tv/button.h"
+#include "tv/dialog.h"
+#include "tv/group.h"
+#include "tv/message_box.h"
+#include "tv/program.h"
+#include "tv/static_text.h"
+
+namespace {
+
+void sleepMs(int ms) {
+    timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// The size of the export once regedit has written something, or 0 when the
+// wait is over first. A failed stat counts as an empty file.
+off_t waitForExport(const char* fileName, TExportWait wait) {
+    for (int waited = 0;; waited += wait.pollMs) {
+        struct stat st {};
+        if (dos::stat(fileName, &st) == 0 && st.st_size > 0) return st.st_size;
+        if (waited >= wait.limitMs) return 0;
+        sleepMs(wait.pollMs);
+    }
+}
+
+struct ButtonSpec {
+    TRect bounds;
+    const char* title;
+    ushort command;
+    ushort flags;
+};
+
+// Builds one of the two numeric-tail dialogs, centred, with its texts and then
+// its buttons in the order given, runs it on the desktop and destroys it;
+// answers the command that ended it.
+ushort runNumericTailDialog(TGroup* desktop, TRect bounds, const char* title,
+                            std::initializer_list<std::pair<TRect, const char*>> texts,
+                            std::initializer_list<ButtonSpec> buttons) {
+    auto* d = new TDialog(bounds, title);
+    d->options |= ofCentered;
+    for (const auto& [r, text] : texts)
+        d->insert(new TStaticText(r, text));
+    for (const ButtonSpec& b : buttons)
+        d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
+    d->selectNext(False);
+    ushort command = desktop->execView(d);
+    TObject::destroy(d);
+    return command;
+}
+
+} // namespace
+
+bool registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
+                      const char* needle, TExportWait wait) {
+    char command[exportCommandSize] = "regedit /e ";
+    char tempName[dos::tmpnamBufferSize];
+    if (!dos::tmpnam(tempName)) exits.fatalError("Registry check (launching regedit) failed: %s");
+    // The private temporary folder comes from TMPDIR: quoted, a blank in it
+    // keeps the name one word.
+    std::string file = dos::quotePathArg(tempName);
+    int n = std::snprintf(command, sizeof command, "regedit /e %s %s", file.c_str(), key);
+    if (n < 0 || size_t(n) >= sizeof command) {
+        errno = ENAMETOOLONG;
+        exits.fatalError("Registry check (launching regedit) failed: %s");
+    }
+
+    int result = runCommand(desktop, command, "Checking registry...");
+    if (result == -1) exits.fatalError("Registry check (launching regedit) failed: %s");
+
+    // regedit has ended when system returns; a regedit that said it failed
+    // writes nothing more, so only a successful one is waited for.
+    off_t size = result == 0 ? waitForExport(tempName, wait) : 0;
+    auto text = std::make_unique<char[]>(size_t(size) + 1);
+    size_t got = 0;
+    if (size > 0) {
+        if (FILE* f = dos::openRead(tempName)) {
+            got = std::fread(text.get(), 1, size_t(size), f);
+            std::fclose(f);
+        }
+    }
+    text[got] = '\0';
+    dos::remove(tempName);
+
+    // The text may hold NUL bytes: search the bytes read, not a C string.
+    std::string_view haystack(text.get(), got);
+    bool found = haystack.find(needle) != std::string_view::npos;
+    text.reset();
+    return found;
+}
+
+bool numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits, TExportWait wait) {
+    return registryContains(desktop, exits, numericTailKey, numericTailsOnLine, wait);
+}
+
+void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName) {
+    char command[importCommandSize] = "regedit ";
+    std::string file = dos::quotePathArg(fileName);
+    int n = std::snprintf(command, sizeof command, "regedit %s", file.c_str());
+    if (n < 0 || size_t(n) >= sizeof command) {
+        errno = ENAMETOOLONG;
+        exits.fatalError("Registry update (launching regedit) failed: %s");
+    }
+    int result = runCommand(desktop, command, "Updating registry...");
+    if (result == -1) exits.fatalError("Registry update (launching regedit) failed: %s");
+    if (result != 0) {
+        // Reporting success here would send the user into a restart that
+        // changes nothing.
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "Registry update failed: regedit ended with code %d.", result);
+        exits.endWithError(message);
+    }
+}
+
+bool windowsRunning() {
+    // The probe comes first, the version test after it.
+    bool answers = dos::longFileNameServiceAnswers();
+    return dos::dosMajorVersion() == 7 && answers;
+}
+
+void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
+    ushort command = runNumericTailDialog(
+        desktop, TRect(0, 0, 60, 12), "Question",
+        {{TRect(2, 1, 58, 6), "If you are going to use KAVRO in both DOS box under\n"
+                              "Windows and in plain DOS mode, this program will have\n"
+                              "to update Windows registry to disable numeric tails in\n"
+                              "short file names (See the KAVRO FAQ 22.19 for details).\n"
+                              "However, this will require additional reboot."},
+         {TRect(2, 7, 58, 8), "    So, are you going to use KAVRO in both ways?"}},
+        {{TRect(2, 9, 18, 11), "~Y~es", cmYes, bfNormal},
+         {TRect(22, 9, 38, 11), "~N~o", cmNo, bfDefault},
+         {TRect(42, 9, 58, 11), "~E~xit", cmCancel, bfNormal}});
+    exits.exitIfCancelled(command);
+    if (command != cmYes) return;
+    updateRegistry(desktop, exits, disableNumericTailsFile);
+    messageBox(windowsRunning() ? "Now please restart your computer and rerun Kirnex."
+                                : "Now please start Windows and run Kirnex from there.",
+               mfInformation | mfOKButton);
+    exits.exit(1);
+}
+
+void askEnableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
+    ushort command = runNumericTailDialog(
+        desktop, TRect(0, 0, 60, 11), "Enable Numeric Tails",
+        {{TRect(4, 2, 58, 8), "You have disabled numeric tails in short file names.\n"
+                              "That was OK for KAVRO installation but due to Windows\n"
+                              "problems it can lead to data loss in the future.\n"
+                              " \n"
+                              "   Do you want to re-enable numeric tails now?"}},
+        {{TRect(10, 8, 20, 10), "~Y~es", cmYes, bfDefault},
+         {TRect(25, 8, 35, 10), "~N~o", cmNo, bfNormal},
+         {TRect(40, 8, 50, 10), "~E~xit", cmCancel, bfNormal}});
+    exits.exitIfCancelled(command);
+    if (command == cmYes) updateRegistry(desktop, exits, enableNumericTailsFile);
+}

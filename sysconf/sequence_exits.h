@@ -1,0 +1,21 @@
+// How the system-configuration steps end the process. The application gives
+// these: each way out destroys the application object before the process
+// exits, so the steps need no application of their own and tests can put
+// recorders in their place.
+#pragma once
+
+#include <functional>
+
+#include "tv/types.h"
+
+struct TSequenceExits {
+    // Returns unless the command is cmCancel; then exit code 2.
+    std::function<void(ushort command)> exitIfCancelled;
+    // Shows the format with the C library's text for errno in an error box,
+    // then exit code 3. Does not return.
+    std::function<void(const char* format)> fatalError;
+    // Shows the message in an error box, then exit code 3. Does not return.
+    std::function<void(const char* message)> endWithError;
+    // Ends the process with the code. Does not return.
+    std::function<void(int code)> exit;
+};
