@@ -49,16 +49,23 @@ void TInstallerApp::install() {
 
     runPathPage(new TInstallDirDialog, installDir);
     // 0777 before the umask: the user must be able to list and enter it.
-    if (dos::mkdir(installDir, 0777) != 0 && errno != EEXIST)
-        fatalError("KAVRO directory creation failed: %s\n");
+    if (dos::mkdir(installDir, 0777) != 0) {
+        if (errno != EEXIST) fatalError("KAVRO directory creation failed: %s\n");
+        // A file of that name is in the way: nothing could be extracted into it.
+        if (!dos::dirExists(installDir)) {
+            errno = ENOTDIR;
+            fatalError("KAVRO directory creation failed: %s\n");
+        }
+    }
 
     runPathPage(new TPackagesDirDialog, packagesDir);
     std::strcat(packagesDir, "/");
 
-    int result = extractPackages(installDir, packagesDir);
+    std::string unzipErrors;
+    int result = extractPackages(installDir, packagesDir, &unzipErrors);
     if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
     // unzip's 1 is a warning; 2 and above mean archives were not extracted.
-    if (result >= 2) extractionFailed(result);
+    if (result >= 2) extractionFailed(result, unzipErrors);
 
     if (!numericTailsEnabled()) askEnableNumericTails();
 
@@ -90,8 +97,9 @@ int TInstallerApp::runCommand(const char* commandLine, const char* message) {
     return ::runCommand(deskTop, commandLine, message);
 }
 
-int TInstallerApp::extractPackages(const char* installDir, const char* packagesDir) {
-    return ::extractPackages(deskTop, installDir, packagesDir);
+int TInstallerApp::extractPackages(const char* installDir, const char* packagesDir,
+                                   std::string* errorLine) {
+    return ::extractPackages(deskTop, installDir, packagesDir, errorLine);
 }
 
 bool TInstallerApp::registryContains(const char* key, const char* needle) {
@@ -132,11 +140,11 @@ void TInstallerApp::fatalError(const char* format) {
     endWithError(message);
 }
 
-void TInstallerApp::extractionFailed(int code) {
-    char message[fatalMessageSize];
-    std::snprintf(message, sizeof message, "Package extraction failed: unzip ended with code %d.",
-                  code);
-    endWithError(message);
+void TInstallerApp::extractionFailed(int code, const std::string& errorLine) {
+    std::string message =
+        "Package extraction failed: unzip ended with code " + std::to_string(code) + ".";
+    if (!errorLine.empty()) message += " " + errorLine;
+    endWithError(message.c_str());
 }
 
 void TInstallerApp::endWithError(const char* message) {

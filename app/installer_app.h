@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "tv/program.h"
 
@@ -44,7 +45,9 @@ public:
     // Returns -1 with errno set when the command cannot be started, otherwise
     // what the platform's system() returned.
     int runCommand(const char* commandLine, const char* message);
-    int extractPackages(const char* installDir, const char* packagesDir);
+    // errorLine, when given, receives the last line unzip wrote to its standard error.
+    int extractPackages(const char* installDir, const char* packagesDir,
+                        std::string* errorLine = nullptr);
 
     bool registryContains(const char* key, const char* needle);
     bool numericTailsEnabled();
@@ -55,8 +58,9 @@ public:
 private:
     // The ways out, for the steps that live below the application.
     TSequenceExits exits();
-    // Ends the process after an extraction that unzip reported as failed.
-    [[noreturn]] void extractionFailed(int code);
+    // Ends the process after an extraction that unzip reported as failed,
+    // with the last line of its complaints.
+    [[noreturn]] void extractionFailed(int code, const std::string& errorLine);
     // Shows the message in an error box, then ends the process with code 3.
     [[noreturn]] void endWithError(const char* message);
 };

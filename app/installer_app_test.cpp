@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -107,6 +108,21 @@ TEST_F(InstallSequence, DirectoryThatCannotBeCreatedIsFatal) {
     }
 }
 
+TEST_F(InstallSequence, FileInTheWayOfTheDirectoryIsFatalBeforeAnyExtraction) {
+    std::ofstream(f.hostPath("KAVRO")) << "a file, not a directory";
+    f.fakePrograms();
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter).key(kbEnter);
+            f.dumpScreen();
+            f.driver.key(kbEnter);
+            f.runInstaller();
+        },
+        ExitedWithCode(3), "KAVRO directory creation failed: Not a directory");
+    EXPECT_TRUE(f.recordedCommands().empty());
+    EXPECT_TRUE(fs::is_regular_file(f.hostPath("KAVRO")));
+}
+
 TEST_F(InstallSequence, ExitOnThePackagesPageKeepsTheCreatedDirectory) {
     f.fakePrograms();
     EXPECT_EXIT(
@@ -128,11 +144,15 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
         {1, 0, 0, ""}, // unzip's warnings do not stop the installation
         {-1, ENOENT, 3,
          "Package extraction \\(launching unzip\\) failed: No such file or directory"},
-        {9, 0, 3, "Package extraction failed: unzip ended with code 9\\."},
-        {11, 0, 3, "Package extraction failed: unzip ended with code 11\\."},
+        {9, 0, 3, "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."},
+        {11, 0, 3, "Package extraction failed: unzip ended with code 11\\. No zipfiles found\\."},
     };
     for (const auto& c : cases) {
-        f.fakePrograms({.unzipCode = c.result, .unzipErrno = c.startErrno});
+        InstallerFixture::Programs programs;
+        programs.unzipCode = c.result;
+        programs.unzipErrno = c.startErrno;
+        programs.unzipErrors = "unzip:  cannot find or open A:/pkgs//*.zip.\nNo zipfiles found.\n";
+        f.fakePrograms(programs);
         EXPECT_EXIT(
             {
                 f.driver.key(kbEnter).key(kbEnter).type("A:/pkgs/").key(kbEnter);
@@ -167,6 +187,12 @@ namespace {
 // Dialog cells on 80 x 25: Question (60 x 12) at (10, 6), its Yes button at
 // (12..28, 15); Enable Numeric Tails (60 x 11) at (10, 7), its close icon at 13.
 constexpr int questionYesX = 18, questionButtonY = 15;
+
+InstallerFixture::Programs numericTailsDisabled() {
+    InstallerFixture::Programs programs;
+    programs.numericTailsEnabled = false;
+    return programs;
+}
 constexpr int enableCloseX = 13, enableCloseY = 7;
 
 } // namespace
@@ -248,7 +274,7 @@ TEST_F(InstallSequence, DisabledNumericTailsAreOfferedBackAfterTheExtraction) {
         fs::remove(f.root + "/commands.txt");
         // On DOS 7 the first check finds them disabled and asks nothing.
         f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
-        f.fakePrograms({.numericTailsEnabled = false});
+        f.fakePrograms(numericTailsDisabled());
         EXPECT_EXIT(
             {
                 f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
@@ -263,7 +289,7 @@ TEST_F(InstallSequence, DisabledNumericTailsAreOfferedBackAfterTheExtraction) {
     }
     // The close icon is a way out too.
     f.configureWith({});
-    f.fakePrograms({.numericTailsEnabled = false});
+    f.fakePrograms(numericTailsDisabled());
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter).click(enableCloseX,
@@ -283,7 +309,9 @@ TEST_F(InstallSequence, RegeditThatCannotBeStartedIsFatal) {
     };
     for (const auto& c : cases) {
         f.configureWith({{"KIRNEX_DOS_VERSION", c.version}});
-        f.fakePrograms({.regeditErrno = ENOENT});
+        InstallerFixture::Programs programs;
+        programs.regeditErrno = ENOENT;
+        f.fakePrograms(programs);
         EXPECT_EXIT(
             {
                 f.driver.key(kbEnter);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -81,10 +82,39 @@ std::optional<std::string> findProgram(const std::string& name, int& error) {
     return std::nullopt;
 }
 
+// Reads what is there on the non-blocking `fd`, keeping the last errorTailLimit bytes (and at
+// most twice that while reading). True when the writers have closed it.
+bool readAvailable(int fd, std::string& tail) {
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) return errno != EINTR && errno != EAGAIN;
+        tail.append(chunk, size_t(n));
+        if (tail.size() > 2 * errorTailLimit) tail.erase(0, tail.size() - errorTailLimit);
+    }
+}
+
+// Reads the child's standard error until it is closed; true when the child was reaped here
+// (with its status). A program the child started may keep the pipe open after the child has
+// gone, so the child's end is watched as well.
+bool collectErrors(int fd, pid_t pid, std::string& tail, int& status) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && readAvailable(fd, tail)) return false;
+        if (ready == 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            readAvailable(fd, tail);
+            return true;
+        }
+    }
+}
+
 // Spawns and waits the way the C library's system does: SIGINT and SIGQUIT ignored and SIGCHLD
 // blocked in the caller meanwhile, the child started with the caller's original mask.
 int spawnAndWait(const std::string& program, std::vector<std::string>& words,
-                 const std::string& redirect, bool append) {
+                 const std::string& redirect, bool append, std::string* errorTail) {
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -101,6 +131,19 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
             errno = error;
             return -1;
         }
+    }
+
+    int errorPipe[2] = {-1, -1};
+    if (errorTail) {
+        if (::pipe2(errorPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            int error = errno;
+            posix_spawn_file_actions_destroy(&actions);
+            errno = error;
+            return -1;
+        }
+        // The child's end blocks as a terminal would; only the reading end is non-blocking.
+        ::fcntl(errorPipe[1], F_SETFL, 0);
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     }
 
     struct sigaction ignore = {};
@@ -133,14 +176,22 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
     pid_t pid = 0;
     int spawnError =
         ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (errorPipe[1] >= 0) ::close(errorPipe[1]);
     if (spawnError != 0) {
         error = spawnError;
     } else {
         int status = 0;
-        pid_t waited;
-        do {
+        pid_t waited = 0;
+        if (errorTail) {
+            errorTail->clear();
+            if (collectErrors(errorPipe[0], pid, *errorTail, status)) waited = pid;
+            if (errorTail->size() > errorTailLimit)
+                errorTail->erase(0, errorTail->size() - errorTailLimit);
+        }
+        while (waited != pid) {
             waited = ::waitpid(pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+            if (waited < 0 && errno != EINTR) break;
+        }
         if (waited < 0)
             error = errno;
         else if (WIFEXITED(status))
@@ -151,6 +202,7 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
             error = ECHILD;
     }
 
+    if (errorPipe[0] >= 0) ::close(errorPipe[0]);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::sigaction(SIGINT, &oldInterrupt, nullptr);
@@ -160,7 +212,7 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
     return result;
 }
 
-int runCommandLine(const char* commandLine) {
+int runCommandLine(const char* commandLine, std::string* errorTail) {
     CommandLine parsed;
     if (!parseCommandLine(commandLine, parsed) || parsed.words.empty()) {
         errno = EINVAL;
@@ -192,15 +244,15 @@ int runCommandLine(const char* commandLine) {
         errno = error;
         return -1;
     }
-    return spawnAndWait(*program, parsed.words, redirect, parsed.append);
+    return spawnAndWait(*program, parsed.words, redirect, parsed.append, errorTail);
 }
 
 } // namespace
 
-int system(const char* commandLine) {
+int system(const char* commandLine, std::string* errorTail) {
     if (!commandLine) return 1;
-    if (currentRunner()) return currentRunner()(commandLine);
-    return runCommandLine(commandLine);
+    if (currentRunner()) return currentRunner()(commandLine, errorTail);
+    return runCommandLine(commandLine, errorTail);
 }
 
 void setRunner(Runner runner) {

@@ -13,18 +13,25 @@ namespace dos {
 
 // The program (first word) is looked up beside the running executable, then on $PATH; a word
 // holding '/' is a path. Standard output goes to the `>`/`>>` target (mode 0666 before the
-// umask); standard input and error are the caller's. SIGINT and SIGQUIT are ignored while the
-// child runs and are at their defaults in the child.
+// umask); standard input is the caller's. SIGINT and SIGQUIT are ignored while the child runs
+// and are at their defaults in the child.
+//
+// Standard error is the caller's when `errorTail` is null. Otherwise it never reaches the
+// caller's terminal: it is read through a pipe while the child runs (so a child that floods it
+// neither blocks nor fills a disk), and its last errorTailLimit bytes end up in *errorTail.
 //
 // Returns -1 with errno set when the program cannot be started (EINVAL: bad or empty line;
 // ENOENT: not found, or an unmapped drive as redirection target; EACCES: not executable),
 // else its exit code, or 128 plus the signal number that ended it. A null line answers 1
 // (a command processor is available).
-int system(const char* commandLine);
+int system(const char* commandLine, std::string* errorTail = nullptr);
 
-// Seam for tests: a runner that is set receives every command line instead of the spawning
-// implementation, and its result is returned. An empty runner restores the real one.
-using Runner = std::function<int(const char* commandLine)>;
+constexpr size_t errorTailLimit = 8192;
+
+// Seam for tests: a runner that is set receives every command line (and the caller's errorTail,
+// which may be null) instead of the spawning implementation, and its result is returned. An
+// empty runner restores the real one.
+using Runner = std::function<int(const char* commandLine, std::string* errorTail)>;
 void setRunner(Runner runner);
 
 // Seam for tests: the directory searched before $PATH. Empty restores the directory of the

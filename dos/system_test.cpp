@@ -235,7 +235,7 @@ TEST_F(SystemTest, CallerIgnoresInterruptAndQuitWhileTheChildRuns) {
 
 TEST_F(SystemTest, RunnerSeamReceivesTheLineInsteadOfSpawning) {
     std::vector<std::string> lines;
-    setRunner([&](const char* line) {
+    setRunner([&](const char* line, std::string*) {
         lines.push_back(line);
         return 42;
     });
@@ -247,6 +247,33 @@ TEST_F(SystemTest, RunnerSeamReceivesTheLineInsteadOfSpawning) {
 
     setRunner({});
     EXPECT_EQ(run("dos_test_child exit 3"), 3);
+}
+
+TEST_F(SystemTest, StandardErrorIsKeptFromTheTerminalWhenAsked) {
+    struct Case {
+        long filler;
+        const char* what;
+    } cases[] = {
+        {0, "a few words"},
+        {100000, "more than a pipe holds"},
+        {8L << 20, "megabytes"},
+    };
+    for (const auto& c : cases) {
+        std::string tail = "old";
+        EXPECT_EQ(dos::system(("dos_test_child complain " + std::to_string(c.filler) +
+                               " \"No zipfiles found.\"")
+                                  .c_str(),
+                              &tail),
+                  9)
+            << c.what;
+        EXPECT_LE(tail.size(), errorTailLimit) << c.what;
+        ASSERT_GE(tail.size(), 19u) << c.what;
+        EXPECT_EQ(tail.substr(tail.size() - 19), "No zipfiles found.\n") << c.what;
+    }
+    // Nothing written: an empty tail.
+    std::string tail = "old";
+    EXPECT_EQ(dos::system("dos_test_child exit 0", &tail), 0);
+    EXPECT_EQ(tail, "");
 }
 
 } // namespace

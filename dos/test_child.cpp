@@ -5,6 +5,8 @@
 //   signal N            ends itself with signal N
 //   sigstate            prints the dispositions of SIGINT, SIGQUIT and SIGPIPE
 //   kill-parent         sends SIGINT and SIGQUIT to its parent, then exits 0
+//   complain N TEXT     writes N bytes of filler lines, then TEXT and a line end, to standard
+//                       error, and exits 9
 
 #include <csignal>
 #include <cstdio>
@@ -54,6 +56,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "kill-parent") == 0) {
         if (kill(getppid(), SIGINT) != 0 || kill(getppid(), SIGQUIT) != 0) return 104;
         return 0;
+    }
+    if (std::strcmp(mode, "complain") == 0 && argc == 4) {
+        long filler = std::atol(argv[2]);
+        static const char line[] = "filler line of error output, over and over\n";
+        for (long written = 0; written < filler; written += long(sizeof line - 1))
+            std::fputs(line, stderr);
+        std::fprintf(stderr, "%s\n", argv[3]);
+        return 9;
     }
     return 100;
 }

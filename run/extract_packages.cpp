@@ -19,8 +19,9 @@ bool unzipCommandLine(char* command, const char* installDir, const char* package
     return false;
 }
 
-int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir) {
+int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir,
+                    std::string* errorLine) {
     char command[extractCommandSize];
     if (!unzipCommandLine(command, installDir, packagesDir)) return -1;
-    return runCommand(desktop, command, "Extracting KAVRO packages...");
+    return runCommand(desktop, command, "Extracting KAVRO packages...", errorLine);
 }

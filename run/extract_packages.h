@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class TGroup;
 
@@ -19,5 +20,7 @@ constexpr size_t extractCommandSize = 600;
 bool unzipCommandLine(char* command, const char* installDir, const char* packagesDir);
 
 // Runs that command line under the "Please Wait" window; the result is
-// runCommand's, -1 with ENAMETOOLONG when the line did not fit.
-int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir);
+// runCommand's, -1 with ENAMETOOLONG when the line did not fit. The last line
+// unzip wrote to its standard error goes to *errorLine when that is given.
+int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir,
+                    std::string* errorLine = nullptr);

@@ -8,7 +8,21 @@
 #include "tv/static_text.h"
 #include "tv/text.h"
 
-int runCommand(TGroup* desktop, const char* commandLine, const char* message) {
+namespace {
+
+// The last line of a program's messages that holds more than blanks, without its line end.
+std::string lastLine(const std::string& text) {
+    size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos) return {};
+    size_t start = text.find_last_of("\r\n", end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end + 1 - start);
+}
+
+} // namespace
+
+int runCommand(TGroup* desktop, const char* commandLine, const char* message,
+               std::string* errorLine) {
     int w = desktop->getExtent().b.x;
     int len = tv::text::width(message);
     // len + 4 columns wide, centred; rows 8 to 12 whatever the screen height.
@@ -21,12 +35,14 @@ int runCommand(TGroup* desktop, const char* commandLine, const char* message) {
     desktop->unlock();
 
     TEventQueue::suspend();
-    int result = dos::system(commandLine);
+    std::string errors;
+    int result = dos::system(commandLine, &errors);
     int savedErrno = errno;
     TEventQueue::resume();
 
     desktop->remove(wait);
     TObject::destroy(wait);
+    if (errorLine) *errorLine = lastLine(errors);
     // The caller reports a failed start with strerror(errno).
     errno = savedErrno;
     return result;

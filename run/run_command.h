@@ -2,6 +2,8 @@
 // desktop group, shows what is going on.
 #pragma once
 
+#include <string>
+
 class TGroup;
 
 // Runs a command line (the platform's shell-free system) while a window titled
@@ -9,4 +11,8 @@ class TGroup;
 // handling is suspended for the run; the window is gone when this returns.
 // Returns -1 with errno set when the command cannot be started, otherwise
 // what system() returned.
-int runCommand(TGroup* desktop, const char* commandLine, const char* message);
+//
+// What the program writes to its standard error never reaches the screen;
+// the last line of it that is not blank goes to *errorLine when that is given.
+int runCommand(TGroup* desktop, const char* commandLine, const char* message,
+               std::string* errorLine = nullptr);

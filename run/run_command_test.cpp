@@ -8,6 +8,7 @@
 
 #include "dos/system.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/testing/test_support.h"
 #include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 
@@ -24,7 +25,7 @@ struct Seen {
 Seen runWithWindow(THeadlessApp& ui, const char* message, int result = 0, int err = 0,
                    int* returned = nullptr, int* errnoAfter = nullptr) {
     Seen seen;
-    dos::setRunner([&](const char* commandLine) {
+    dos::setRunner([&](const char* commandLine, std::string*) {
         seen.command = commandLine;
         seen.suspended = ui.driver.suspended;
         seen.topLeft = ui.driver.find("╔");
@@ -99,4 +100,26 @@ TEST(RunCommand, RealProgramThatDoesNotExist) {
     EXPECT_EQ(r, -1);
     EXPECT_EQ(e, ENOENT);
     EXPECT_EQ(ui.driver.find("Please Wait"), TPoint(-1, -1));
+}
+
+TEST(RunCommand, ProgramsComplaintsStayOffTheScreenAndTheirLastLineIsKept) {
+    struct Case {
+        const char* command;
+        int result;
+        const char* lastLine;
+    } cases[] = {
+        {"dos_test_child complain 0 \"No zipfiles found.\"", 9, "No zipfiles found."},
+        {"dos_test_child complain 3000000 \"the last of many\"", 9, "the last of many"},
+        {"dos_test_child exit 0", 0, ""},
+    };
+    dos::setProgramDirectory(dos::test::helperDirectory());
+    for (const auto& c : cases) {
+        dos::test::TempDrives drives;
+        THeadlessApp ui;
+        std::string line = "old";
+        EXPECT_EQ(runCommand(TProgram::deskTop, c.command, "Working...", &line), c.result)
+            << c.command;
+        EXPECT_EQ(line, c.lastLine) << c.command;
+    }
+    dos::setProgramDirectory("");
 }

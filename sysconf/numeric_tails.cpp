@@ -116,15 +116,16 @@ void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fi
         errno = ENAMETOOLONG;
         exits.fatalError("Registry update (launching regedit) failed: %s");
     }
-    int result = runCommand(desktop, command, "Updating registry...");
+    std::string errorLine;
+    int result = runCommand(desktop, command, "Updating registry...", &errorLine);
     if (result == -1) exits.fatalError("Registry update (launching regedit) failed: %s");
     if (result != 0) {
         // Reporting success here would send the user into a restart that
         // changes nothing.
-        char message[200];
-        std::snprintf(message, sizeof message,
-                      "Registry update failed: regedit ended with code %d.", result);
-        exits.endWithError(message);
+        std::string message =
+            "Registry update failed: regedit ended with code " + std::to_string(result) + ".";
+        if (!errorLine.empty()) message += " " + errorLine;
+        exits.endWithError(message.c_str());
     }
 }
 

@@ -50,18 +50,20 @@ struct FakeRegedit {
     std::string exportText;
     int exitCode = 0;
     int startErrno = 0; // non-zero: regedit cannot be started
+    std::string errors; // what it writes to its standard error
     std::vector<std::string> commands;
     std::string exportFile;
     std::string screenDuringRun;
 
     explicit FakeRegedit(THeadlessDriver& driver) {
-        dos::setRunner([this, &driver](const char* line) {
+        dos::setRunner([this, &driver](const char* line, std::string* errorTail) {
             commands.push_back(line);
             screenDuringRun = driver.text();
             if (startErrno) {
                 errno = startErrno;
                 return -1;
             }
+            if (errorTail) *errorTail = errors;
             std::vector<std::string> words = wordsOf(line);
             if (words.size() == 4 && words[1] == "/e") {
                 exportFile = words[2];
@@ -176,7 +178,7 @@ TEST_F(NumericTails, WaitEndsWhenTheExportNeverComes) {
     regedit.exportText = "";
     EXPECT_FALSE(check());
     // An empty file.
-    dos::setRunner([&](const char* line) {
+    dos::setRunner([&](const char* line, std::string*) {
         std::ofstream(wordsOf(line)[2]);
         return 0;
     });
@@ -186,7 +188,7 @@ TEST_F(NumericTails, WaitEndsWhenTheExportNeverComes) {
 
 TEST_F(NumericTails, ExportWrittenAfterRegeditReturnedIsWaitedFor) {
     std::thread writer;
-    dos::setRunner([&](const char* line) {
+    dos::setRunner([&](const char* line, std::string*) {
         std::string file = wordsOf(line)[2];
         writer = std::thread([file] {
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -236,6 +238,14 @@ TEST_F(NumericTails, ImportRunsTheFileUnderItsWindowAndAFailedImportIsReported) 
     EXPECT_THROW(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"), Ended);
     EXPECT_EQ(ends.log, std::vector<std::string>{
                             "error: Registry update failed: regedit ended with code 1."});
+
+    // With what regedit said about it.
+    ends.log.clear();
+    regedit.errors = "regedit: cannot read nonumtl.reg: No such file or directory\n";
+    EXPECT_THROW(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"), Ended);
+    EXPECT_EQ(ends.log, std::vector<std::string>{
+                            "error: Registry update failed: regedit ended with code 1. regedit: "
+                            "cannot read nonumtl.reg: No such file or directory"});
 }
 
 TEST(WindowsRunning, OnlyOnDos7WithTheLongFileNameService) {

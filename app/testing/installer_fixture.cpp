@@ -26,7 +26,7 @@ InstallerFixture::~InstallerFixture() {
 void InstallerFixture::fakePrograms(Programs programs) {
     std::string log = root + "/commands.txt";
     auto enabled = std::make_shared<bool>(programs.numericTailsEnabled);
-    dos::setRunner([log, programs, enabled](const char* commandLine) {
+    dos::setRunner([log, programs, enabled](const char* commandLine, std::string* errors) {
         std::ofstream(log, std::ios::app) << commandLine << "\n";
         dos::CommandLine line;
         dos::parseCommandLine(commandLine, line);
@@ -36,6 +36,7 @@ void InstallerFixture::fakePrograms(Programs programs) {
                 errno = programs.unzipErrno;
                 return -1;
             }
+            if (errors) *errors = programs.unzipErrors;
             return programs.unzipCode;
         }
         if (!w.empty() && w[0] == "regedit") {

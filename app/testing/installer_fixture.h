@@ -26,6 +26,7 @@ public:
     struct Programs {
         int unzipCode = 0;
         int unzipErrno = 0;
+        std::string unzipErrors; // what unzip writes to its standard error
         bool numericTailsEnabled = true;
         int regeditErrno = 0;
     };

@@ -36,7 +36,7 @@ TempDrives::~TempDrives() {
 
 void TempDrives::recordCommands(int exitCode, int startErrno) {
     std::string log = root + "/commands.txt";
-    setRunner([log, exitCode, startErrno](const char* commandLine) {
+    setRunner([log, exitCode, startErrno](const char* commandLine, std::string*) {
         std::ofstream(log, std::ios::app) << commandLine << "\n";
         if (startErrno) errno = startErrno;
         return exitCode;
