@@ -1,15 +1,27 @@
-// kirnex: the KAVRO installer. Takes no arguments; its exit code tells how it
-// ended (0 finished, 1 restart and run again, 2 left by the user, 3 fatal error).
+// kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
+// 1 restart and run again, 2 left by the user, 3 fatal error). --help and
+// --version print and leave the terminal alone; other arguments are ignored.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/dos_seams.h"
 #include "app/installer_app.h"
+#include "app/usage.h"
 #include "dos/drives.h"
 #include "tv/platform/terminal_driver.h"
 #include "tv/screen.h"
 
-int main(int, char**, char**) {
+int main(int argc, char** argv, char**) {
+    for (int i = 1; i < argc; ++i) {
+        const char* text = std::strcmp(argv[i], "--help") == 0      ? usageText()
+                           : std::strcmp(argv[i], "--version") == 0 ? versionText()
+                                                                    : nullptr;
+        if (text) {
+            std::fputs(text, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 3;
+        }
+    }
     dos::configureFromProcess();
     connectViewsToDos();
     static TTerminalDriver terminal;
