@@ -1,0 +1,130 @@
+#include "dos/file_replacement.h"
+
+#include "dos/drives.h"
+#include "dos/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+class FileReplacementTest : public ::testing::Test {
+protected:
+    void SetUp() override { configure({{"KIRNEX_DRIVE_C", tmp / "c"}}); }
+    void TearDown() override { configure({}); }
+
+    // Everything in drive C:'s folder, to see that no new file stays behind.
+    std::vector<std::string> namesInC() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(tmp / "c"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool replace(const char* path, const std::string& content) {
+        FileReplacement file(path);
+        if (!file.stream()) return false;
+        std::fwrite(content.data(), 1, content.size(), file.stream());
+        return file.commit();
+    }
+
+    TempDir tmp;
+    test::ScopedUmask umask{022};
+
+public:
+    FileReplacementTest() { test::makeDirectories(tmp / "c"); }
+};
+
+TEST_F(FileReplacementTest, NewFileGets0664BeforeTheUmask) {
+    ASSERT_TRUE(replace("C:/autoexec.zqb", "new\r\n"));
+    EXPECT_EQ(test::readFile(tmp / "c/autoexec.zqb"), "new\r\n");
+    EXPECT_EQ(test::fileMode(tmp / "c/autoexec.zqb") & 07777, 0644u);
+    EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.zqb"});
+}
+
+TEST_F(FileReplacementTest, ExistingFileIsReplacedWholeAndKeepsItsMode) {
+    test::writeFile(tmp / "c/AUTOEXEC.BAT", "a much longer old content\r\n");
+    ::chmod((tmp / "c/AUTOEXEC.BAT").c_str(), 0600);
+    // The DOS name finds the file whatever its letter case.
+    ASSERT_TRUE(replace("C:/autoexec.bat", "short"));
+    EXPECT_EQ(test::readFile(tmp / "c/AUTOEXEC.BAT"), "short");
+    EXPECT_EQ(test::fileMode(tmp / "c/AUTOEXEC.BAT") & 07777, 0600u);
+    EXPECT_EQ(namesInC(), std::vector<std::string>{"AUTOEXEC.BAT"});
+}
+
+TEST_F(FileReplacementTest, SymlinkKeepsPointingAtTheReplacedFile) {
+    test::makeDirectories(tmp / "c/real");
+    test::writeFile(tmp / "c/real/autoexec.bat", "old");
+    fs::create_symlink("real/autoexec.bat", tmp / "c/autoexec.bat");
+    ASSERT_TRUE(replace("C:/autoexec.bat", "new"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "c/autoexec.bat"));
+    EXPECT_EQ(test::readFile(tmp / "c/real/autoexec.bat"), "new");
+}
+
+TEST_F(FileReplacementTest, AbandonedReplacementLeavesTheTargetAndNoNewFile) {
+    test::writeFile(tmp / "c/autoexec.bat", "old");
+    {
+        FileReplacement file("C:/autoexec.bat");
+        ASSERT_NE(file.stream(), nullptr);
+        std::fputs("half of the new", file.stream());
+    }
+    EXPECT_EQ(test::readFile(tmp / "c/autoexec.bat"), "old");
+    EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.bat"});
+}
+
+TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
+    test::makeDirectories(tmp / "c/autoexec.bat");
+    struct Case {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"C:/autoexec.bat", EISDIR},
+        {"C:/missing/autoexec.bat", ENOENT},
+        {"Q:/autoexec.bat", ENOENT},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        FileReplacement file(c.path);
+        EXPECT_EQ(file.stream(), nullptr) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+        EXPECT_FALSE(file.commit()) << c.path;
+    }
+}
+
+// A full disk, as far as this process is concerned: files may not grow past 4 KiB. Exits 0
+// when the write failed with EFBIG and commit refused.
+[[noreturn]] void replaceOnAFullDisk() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool asExpected;
+    {
+        FileReplacement file("C:/autoexec.bat");
+        std::string big(100000, 'x');
+        size_t written = std::fwrite(big.data(), 1, big.size(), file.stream());
+        int writeError = errno;
+        asExpected = written < big.size() && writeError == EFBIG && !file.commit();
+    }
+    std::exit(asExpected ? 0 : 1);
+}
+
+TEST_F(FileReplacementTest, FailedWriteLeavesTheTargetUntouched) {
+    test::writeFile(tmp / "c/autoexec.bat", "old content");
+    EXPECT_EXIT(replaceOnAFullDisk(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::readFile(tmp / "c/autoexec.bat"), "old content");
+    EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.bat"});
+}
+
+} // namespace
+} // namespace dos
