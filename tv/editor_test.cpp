@@ -520,6 +520,24 @@ TEST(EditorLook, TabsControlBytesAndSelection) {
     EXPECT_EQ(s.app.driver.attr(o.x + 3, o.y), normal) << "tab cells";
 }
 
+TEST(EditorLook, WithoutUnicodeOddBytesShowAsQuestionMarks) {
+    struct AsciiDriver : THeadlessDriver {
+        using THeadlessDriver::THeadlessDriver;
+        bool unicode() const override { return false; }
+    };
+    AsciiDriver driver(40, 10);
+    TScreen::setDriver(&driver);
+    auto* app = new TApplication;
+    auto* e = new TEditor(TRect(0, 0, 10, 2), nullptr, nullptr, nullptr, 0);
+    TProgram::deskTop->insert(e);
+    std::string t("a\x01\x82\0\x7F~\tb", 8);
+    e->insertText(t.data(), uint(t.size()), False);
+    TScreen::flush();
+    EXPECT_EQ(driver.region(TRect(0, 0, 10, 1))[0], "a????~  b ");
+    TObject::destroy(app);
+    TScreen::setDriver(nullptr);
+}
+
 TEST(EditorLook, CursorOnTheScreenWhileFocused) {
     THeadlessApp app(60, 20);
     auto* d = new TRecordingDialog(TRect(0, 0, 40, 12));
