@@ -8,4 +8,5 @@ constexpr Boolean False = false;
 constexpr Boolean True = true;
 typedef unsigned short ushort;
 typedef unsigned char uchar;
+typedef unsigned int uint;
 typedef uint8_t TColorAttr;

@@ -1,0 +1,157 @@
+#include "tv/file_editor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Space asked for beyond the size a file reports, so that the read meets the
+// end of the file without asking for more (and finds out if the file grew).
+constexpr size_t probeBytes = 1;
+// Room asked for a file whose size is not known in advance (a pipe, a device).
+constexpr size_t unknownSizeRoom = 64 * 1024;
+
+TEditorReadResult failedWith(int error) {
+    TEditorReadResult r;
+    r.outcome = TEditorReadResult::failed;
+    r.error = error;
+    return r;
+}
+
+TEditorReadResult defaultRead(const char* fileName, const std::function<char*(size_t)>& room) {
+    int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            TEditorReadResult r;
+            r.outcome = TEditorReadResult::missing;
+            return r;
+        }
+        return failedWith(errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        return failedWith(error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return failedWith(EISDIR);
+    }
+    size_t capacity = S_ISREG(st.st_mode) ? size_t(st.st_size) + probeBytes : unknownSizeRoom;
+    char* data = room(capacity);
+    size_t length = 0;
+    for (;;) {
+        if (!data) {
+            ::close(fd);
+            return failedWith(ENOMEM);
+        }
+        if (length == capacity) {
+            capacity += std::max(capacity / 2, unknownSizeRoom);
+            data = room(capacity);
+            continue;
+        }
+        ssize_t n = ::read(fd, data + length, capacity - length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            return failedWith(error);
+        }
+        if (n == 0) break;
+        length += size_t(n);
+    }
+    ::close(fd);
+    TEditorReadResult r;
+    r.outcome = TEditorReadResult::read;
+    r.length = length;
+    return r;
+}
+
+int defaultWrite(const char* fileName, std::string_view first, std::string_view second) {
+    int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0) return errno;
+    for (std::string_view piece : {first, second}) {
+        while (!piece.empty()) {
+            ssize_t n = ::write(fd, piece.data(), piece.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int error = errno;
+                ::close(fd);
+                return error;
+            }
+            piece.remove_prefix(size_t(n));
+        }
+    }
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+TEditorFileSource& source() {
+    static TEditorFileSource s;
+    return s;
+}
+
+} // namespace
+
+void TFileEditor::setFileSource(TEditorFileSource aSource) {
+    source() = std::move(aSource);
+}
+
+TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
+                         TIndicator* aIndicator, const char* aFileName)
+    : TEditor(bounds, aHScrollBar, aVScrollBar, aIndicator, 0),
+      fileName(aFileName ? aFileName : "") {
+    loadFile();
+}
+
+Boolean TFileEditor::loadFile() {
+    size_t given = 0;
+    bool noMemory = false;
+    auto room = [&](size_t n) -> char* {
+        char* p = textRoom(n);
+        if (p)
+            given = n;
+        else
+            noMemory = true;
+        return p;
+    };
+    TEditorReadResult r =
+        source().read ? source().read(fileName.c_str(), room) : defaultRead(fileName.c_str(), room);
+    if (r.outcome == TEditorReadResult::read && !noMemory) {
+        textLoaded(std::min(r.length, given));
+        loaded = True;
+        return True;
+    }
+    textRoom(0);
+    textLoaded(0);
+    loaded = r.outcome == TEditorReadResult::missing && !noMemory;
+    if (!loaded) editorDialog(edReadError, fileName.c_str());
+    return loaded;
+}
+
+Boolean TFileEditor::save() {
+    std::string_view first(buffer, curPtr), second(buffer + curPtr + gapLen, bufLen - curPtr);
+    int error = source().write ? source().write(fileName.c_str(), first, second)
+                               : defaultWrite(fileName.c_str(), first, second);
+    if (error != 0) {
+        editorDialog(edWriteError, fileName.c_str());
+        return False;
+    }
+    modified = False;
+    return True;
+}
+
+Boolean TFileEditor::valid(ushort command) {
+    if (command == cmValid) return loaded;
+    if (!modified) return True;
+    switch (editorDialog(edSaveModify, fileName.c_str())) {
+    case cmYes: return save();
+    case cmNo: modified = False; return True;
+    case cmCancel: return False;
+    default: return True;
+    }
+}

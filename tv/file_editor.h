@@ -1,0 +1,61 @@
+// TFileEditor: an editor over the text of one file, loaded byte for byte when
+// the editor is constructed. A missing file gives an empty text and no message;
+// a file that exists but cannot be read is reported through
+// TEditor::editorDialog(edReadError, fileName), leaves the text empty and makes
+// valid(cmValid) false. While the text is modified, valid() for any other
+// command asks editorDialog(edSaveModify, fileName): cmYes saves, cmNo lets the
+// changes go, cmCancel refuses.
+//
+// Files are reached through TEditorFileSource: by default plain POSIX calls on
+// the host's paths; a program with its own path layer installs a source once at
+// start-up with TFileEditor::setFileSource.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tv/editor.h"
+
+// What reading a whole file came to.
+struct TEditorReadResult {
+    enum Outcome { read, missing, failed };
+    Outcome outcome = failed;
+    size_t length = 0; // bytes read, for `read`
+    int error = 0;     // errno, for `failed`
+};
+
+// An empty function falls back to the default.
+struct TEditorFileSource {
+    // Reads the whole of a file into memory that room(n) hands out: space for n
+    // bytes, where the bytes put by an earlier call are kept (a file that turns
+    // out longer than expected asks again); null when there is no memory.
+    // `missing` for a file that does not exist (ENOENT, ENOTDIR).
+    std::function<TEditorReadResult(const char* fileName,
+                                    const std::function<char*(size_t n)>& room)>
+        read;
+    // Replaces the file's content with first followed by second (created with
+    // mode 0664 where missing); 0 or errno.
+    std::function<int(const char* fileName, std::string_view first, std::string_view second)> write;
+};
+
+class TFileEditor : public TEditor {
+public:
+    TFileEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
+                TIndicator* aIndicator, const char* aFileName);
+
+    Boolean valid(ushort command) override;
+    // Loads fileName again; false (and an empty text) when it could not be read.
+    Boolean loadFile();
+    // Writes the text to fileName; false after telling editorDialog(edWriteError, ...).
+    Boolean save();
+
+    std::string fileName;
+
+    // Replaces the file access of every file editor (a default-constructed
+    // source restores the defaults).
+    static void setFileSource(TEditorFileSource source);
+
+private:
+    Boolean loaded = True;
+};
