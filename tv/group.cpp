@@ -26,6 +26,10 @@ void TGroup::shutDown() {
 }
 
 void TGroup::draw() {
+    // The borders of framed views lie under everything else, so that the
+    // window's frame and views placed on a border line (scroll bars) stay whole.
+    for (TView* p : views)
+        p->paintBorder();
     // Back to front: later insertions paint over earlier ones.
     for (TView* p : std::vector<TView*>(views))
         p->paint();

@@ -256,29 +256,32 @@ void TView::writeStr(int x, int y, std::string_view str, TColorAttr attr) {
     writeLine(x, y, w, 1, b);
 }
 
+void TView::paintBorder() {
+    if (!(state & sfVisible) || !(options & ofFramed)) return;
+    // A single-line border one cell outside the view, in the owner's colours.
+    TColorAttr a = colorOf(ColorRole::framePassive);
+    TPoint g = makeGlobal(TPoint(0, 0));
+    TRect f(g, g + size);
+    f.grow(1, 1);
+    for (int x = f.a.x + 1; x < f.b.x - 1; ++x) {
+        putCell(x, f.a.y, {U'─', a});
+        putCell(x, f.b.y - 1, {U'─', a});
+    }
+    for (int y = f.a.y + 1; y < f.b.y - 1; ++y) {
+        putCell(f.a.x, y, {U'│', a});
+        putCell(f.b.x - 1, y, {U'│', a});
+    }
+    putCell(f.a.x, f.a.y, {U'┌', a});
+    putCell(f.b.x - 1, f.a.y, {U'┐', a});
+    putCell(f.a.x, f.b.y - 1, {U'└', a});
+    putCell(f.b.x - 1, f.b.y - 1, {U'┘', a});
+}
+
 void TView::paint() {
     if (!(state & sfVisible)) return;
     const TRect ownerClip = TScreen::clip;
     TPoint g = makeGlobal(TPoint(0, 0));
     TRect bounds(g, g + size);
-    if (options & ofFramed) {
-        // A single-line border one cell outside the view, in the owner's colours.
-        TColorAttr a = colorOf(ColorRole::framePassive);
-        TRect f = bounds;
-        f.grow(1, 1);
-        for (int x = f.a.x + 1; x < f.b.x - 1; ++x) {
-            putCell(x, f.a.y, {U'─', a});
-            putCell(x, f.b.y - 1, {U'─', a});
-        }
-        for (int y = f.a.y + 1; y < f.b.y - 1; ++y) {
-            putCell(f.a.x, y, {U'│', a});
-            putCell(f.b.x - 1, y, {U'│', a});
-        }
-        putCell(f.a.x, f.a.y, {U'┌', a});
-        putCell(f.b.x - 1, f.a.y, {U'┐', a});
-        putCell(f.a.x, f.b.y - 1, {U'└', a});
-        putCell(f.b.x - 1, f.b.y - 1, {U'┘', a});
-    }
     TScreen::clip = bounds;
     TScreen::clip.intersect(ownerClip);
     if (!TScreen::clip.isEmpty()) draw();

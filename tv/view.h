@@ -93,8 +93,11 @@ public:
     void writeChar(int x, int y, char32_t c, TColorAttr attr, int count);
     void writeStr(int x, int y, std::string_view str, TColorAttr attr);
 
-    // Paints this view into the screen buffer (frame border, draw(), shadow).
+    // Paints this view into the screen buffer (draw(), then its shadow).
     void paint();
+    // With ofFramed: the single-line border one cell outside the view, which the
+    // owner paints before any of its subviews.
+    void paintBorder();
     // The view's visible area on the screen: its bounds clipped by every owner.
     TRect globalClip() const;
 
