@@ -1,0 +1,386 @@
+// The regedit program as the installer runs it: the real binary, started with an argument
+// vector and an environment of the test's making, its registry file in a temporary folder.
+
+#include "regedit/testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace regedit {
+namespace {
+
+using namespace regedit::testing;
+
+const std::string kKey = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
+const std::string kHeader = "REGEDIT4\r\n\r\n";
+const std::string kEnabled = kHeader + "[" + kKey + "]\r\n\"NameNumericTail\"=hex:01\r\n\r\n";
+
+struct ProgramRun {
+    int status = -1;
+    std::string errors; // standard error
+    std::string output; // standard output
+};
+
+// Runs the program with `args`. The variables that place the registry file are taken out of the
+// environment, then `environment` is added (an empty optional leaves a variable out).
+class Program {
+public:
+    explicit Program(const TempFolder& folder) : folder_(folder) {}
+
+    std::map<std::string, std::optional<std::string>> environment;
+    std::string directory; // working directory; empty: the test's own
+
+    ProgramRun run(const std::vector<std::string>& args) const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            if (name != "KIRNEX_REGISTRY" && name != "XDG_STATE_HOME" && name != "HOME" &&
+                !environment.count(name))
+                env.push_back(entry);
+        }
+        for (const auto& [name, value] : environment)
+            if (value) env.push_back(name + "=" + *value);
+
+        std::vector<char*> argv{const_cast<char*>(REGEDIT_PROGRAM)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::string errFile = folder_ / ".stderr", outFile = folder_ / ".stdout";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        pid_t pid;
+        int error = posix_spawn(&pid, REGEDIT_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) throw std::runtime_error("cannot start " + std::string(REGEDIT_PROGRAM));
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        ProgramRun result;
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        result.errors = readFile(errFile);
+        result.output = readFile(outFile);
+        ::unlink(errFile.c_str());
+        ::unlink(outFile.c_str());
+        return result;
+    }
+
+private:
+    const TempFolder& folder_;
+};
+
+class RegeditProgramTest : public ::testing::Test {
+protected:
+    RegeditProgramTest() : program(folder), registry(folder / "state/kirnex/registry.reg") {
+        program.environment["KIRNEX_REGISTRY"] = registry;
+        oldMask_ = ::umask(022);
+    }
+    ~RegeditProgramTest() override { ::umask(oldMask_); }
+
+    // Exports `key` to a fresh file and answers its content; the run must succeed.
+    std::string exported(const std::string& key = kKey) {
+        std::string file = folder / "export.reg";
+        ::unlink(file.c_str());
+        ProgramRun run = program.run({"/e", file, key});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        return exists(file) ? readFile(file) : "(no file)";
+    }
+
+    ProgramRun import(const std::string& content) {
+        writeFile(folder / "import.reg", content);
+        return program.run({folder / "import.reg"});
+    }
+
+    TempFolder folder;
+    Program program;
+    std::string registry;
+
+private:
+    mode_t oldMask_;
+};
+
+TEST_F(RegeditProgramTest, FirstUseHoldsNumericTailsEnabled) {
+    EXPECT_EQ(exported(), kEnabled);
+    EXPECT_FALSE(exists(registry)) << "an export does not create the registry file";
+    // /E as well as /e; the key in any case comes out under its stored spelling.
+    ProgramRun run =
+        program.run({"/E", folder / "upper.reg", "hkey_local_machine\\SYSTEM\\currentcontrolset"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile(folder / "upper.reg"),
+              kHeader +
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet]\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control]\r\n\r\n" +
+                  kEnabled.substr(kHeader.size()));
+    EXPECT_EQ(run.output, "");
+}
+
+TEST_F(RegeditProgramTest, AMissingKeyExportsTheHeaderAlone) {
+    for (const char* key : {"HKEY_LOCAL_MACHINE\\Software", "HKEY_USERS", "NotAKey", "",
+                            "HKEY_LOCAL_MACHINE\\\\System"})
+        EXPECT_EQ(exported(key), kHeader) << key;
+}
+
+TEST_F(RegeditProgramTest, ImportMergesAndKeepsTheRegistryAsCrLfText) {
+    // LF line ends in the import; the registry file and the export use CR LF all the same.
+    ProgramRun run =
+        import("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Kavro]\n"
+               "\"Path\"=\"C:\\\\KAVRO\"\n\"Size\"=dword:00000200\n\"Bytes\"=hex:01,02,\\\n  03\n"
+               "@=\"default\"\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const std::string kavro = "[HKEY_LOCAL_MACHINE\\Software\\Kavro]\r\n"
+                              "@=\"default\"\r\n"
+                              "\"Bytes\"=hex:01,02,03\r\n"
+                              "\"Path\"=\"C:\\\\KAVRO\"\r\n"
+                              "\"Size\"=dword:00000200\r\n\r\n";
+    EXPECT_EQ(exported("HKEY_LOCAL_MACHINE\\Software\\Kavro"), kHeader + kavro);
+    EXPECT_EQ(exported(), kEnabled) << "what was there stays";
+    EXPECT_EQ(readFile(registry),
+              kHeader +
+                  "[HKEY_LOCAL_MACHINE]\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\Software]\r\n\r\n" +
+                  kavro +
+                  "[HKEY_LOCAL_MACHINE\\System]\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet]\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control]\r\n\r\n" +
+                  kEnabled.substr(kHeader.size()));
+    EXPECT_EQ(fileMode(registry), 0644u);
+    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg") << "no temporary file is left";
+}
+
+TEST_F(RegeditProgramTest, ImportDeletesValuesAndKeys) {
+    ASSERT_EQ(import("REGEDIT4\r\n\r\n[HKEY_USERS\\A\\B]\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n"
+                     "[HKEY_USERS\\A\\B\\C]\r\n[HKEY_USERS\\A\\D]\r\n")
+                  .status,
+              0);
+    ProgramRun run =
+        import("REGEDIT4\r\n\r\n[HKEY_USERS\\a\\b]\r\n\"X\"=-\r\n\r\n[-HKEY_USERS\\A\\D]\r\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(exported("HKEY_USERS\\A"), kHeader + "[HKEY_USERS\\A]\r\n\r\n"
+                                                   "[HKEY_USERS\\A\\B]\r\n\"y\"=\"2\"\r\n\r\n"
+                                                   "[HKEY_USERS\\A\\B\\C]\r\n\r\n");
+    ASSERT_EQ(import("REGEDIT4\r\n[-HKEY_USERS\\A\\B]\r\n").status, 0);
+    EXPECT_EQ(exported("HKEY_USERS\\A\\B"), kHeader);
+    EXPECT_EQ(exported("HKEY_USERS"), kHeader + "[HKEY_USERS]\r\n\r\n[HKEY_USERS\\A]\r\n\r\n");
+}
+
+TEST_F(RegeditProgramTest, AMalformedImportIsRefusedWhole) {
+    ASSERT_EQ(import("REGEDIT4\r\n[HKEY_USERS\\Kept]\r\n\"v\"=\"1\"\r\n").status, 0);
+    const std::string before = readFile(registry);
+    ::chmod(registry.c_str(), 0600);
+    const std::string valid =
+        "REGEDIT4\r\n\r\n[HKEY_USERS\\New]\r\n\"a\"=\"b\"\r\n[-HKEY_USERS\\Kept]\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {valid + "[HKEY_USERS\\Open\r\n", ":6: key line does not end with ']'"},
+        {valid + "[HKEY_USERS\\X]\r\n\"h\"=hex:01,0g\r\n",
+         ":7: bad hex byte (two hex digits expected)"},
+        {valid + "[HKEY_USERS\\X]\r\n\"h\"=hex:01,02,\\\r\n",
+         ":7: hex data continues past the end of the file"},
+        {"", ":1: the first line is not REGEDIT4"},
+    };
+    for (const auto& [content, fault] : cases) {
+        ProgramRun run = import(content);
+        EXPECT_EQ(run.status, 1) << content;
+        EXPECT_EQ(run.errors,
+                  "regedit: " + folder / "import.reg" + fault + " (nothing was imported)\n");
+        EXPECT_EQ(readFile(registry), before) << "registry file changed by " << content;
+        EXPECT_EQ(fileMode(registry), 0600u);
+    }
+    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg");
+
+    ProgramRun run = program.run({folder / "missing.reg"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "regedit: cannot read " + folder / "missing.reg" + ": No such file or directory\n");
+    run = program.run({folder.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: cannot read " + folder.path() + ": Is a directory\n");
+    EXPECT_EQ(readFile(registry), before);
+}
+
+TEST_F(RegeditProgramTest, ImportKeepsTheRegistryFilesPermissions) {
+    ASSERT_EQ(import("REGEDIT4\r\n[HKEY_USERS\\A]\r\n").status, 0);
+    ::chmod(registry.c_str(), 0600);
+    ASSERT_EQ(import("REGEDIT4\r\n[HKEY_USERS\\B]\r\n").status, 0);
+    EXPECT_EQ(fileMode(registry), 0600u);
+    EXPECT_EQ(exported("HKEY_USERS\\B"), kHeader + "[HKEY_USERS\\B]\r\n\r\n");
+}
+
+TEST_F(RegeditProgramTest, AnUnreadableOrMalformedRegistryFileIsNeverOverwritten) {
+    // A folder where the file should be: it cannot be read.
+    ASSERT_EQ(::mkdir((folder / "state").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder / "state/kirnex").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(registry.c_str(), 0755), 0);
+    const std::string unreadable =
+        "regedit: cannot read the registry file " + registry + ": Is a directory\n";
+    ProgramRun run = program.run({"/e", folder / "x.reg", kKey});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, unreadable);
+    EXPECT_FALSE(exists(folder / "x.reg"));
+    run = import("REGEDIT4\r\n[HKEY_USERS\\A]\r\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, unreadable);
+    ASSERT_EQ(::rmdir(registry.c_str()), 0);
+
+    const std::string malformed = "REGEDIT4\r\n\r\n[HKEY_USERS\\A]\r\n\"v\"=hex:zz\r\n";
+    writeFile(registry, malformed);
+    const std::string message = "regedit: " + registry +
+                                ":4: bad hex byte (two hex digits expected) (the registry file is "
+                                "malformed; it was left as it is)\n";
+    run = program.run({"/e", folder / "x.reg", kKey});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, message);
+    EXPECT_FALSE(exists(folder / "x.reg"));
+    run = import("REGEDIT4\r\n[HKEY_USERS\\A]\r\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, message);
+    EXPECT_EQ(readFile(registry), malformed);
+
+    writeFile(registry, "");
+    run = import("REGEDIT4\r\n[HKEY_USERS\\A]\r\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(registry), "") << "an empty registry file is malformed, not overwritten";
+}
+
+TEST_F(RegeditProgramTest, AnExportThatCannotBeWrittenFails) {
+    ASSERT_EQ(::mkdir((folder / "dir").c_str(), 0755), 0);
+    ProgramRun run = program.run({"/e", folder / "dir", kKey});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: cannot write " + folder / "dir" + ": Is a directory\n");
+    run = program.run({"/e", folder / "none/x.reg", kKey});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "regedit: cannot write " + folder / "none/x.reg" + ": No such file or directory\n");
+    EXPECT_EQ(listFolder(folder.path()), "dir");
+}
+
+// Deep keys are written with their full names: a small text can make a large registry file. A
+// registry file that could not be read back is never written, and neither is such an export.
+TEST_F(RegeditProgramTest, RefusesToGrowTheRegistryPastWhatCanBeReadBack) {
+    std::string deep = "REGEDIT4\r\n";
+    for (int chain = 0; chain < 70; ++chain) {
+        std::string name = "[HKEY_USERS\\c" + std::to_string(chain);
+        while (name.size() < 1020)
+            name += "\\a";
+        deep += name + "]\r\n";
+    }
+    ASSERT_LT(deep.size(), 100u * 1024);
+    ASSERT_EQ(import("REGEDIT4\r\n[HKEY_USERS\\Kept]\r\n").status, 0);
+    const std::string before = readFile(registry);
+
+    ProgramRun run = import(deep);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: the registry file " + registry +
+                              " would grow larger than 16 MiB (nothing was imported)\n");
+    EXPECT_EQ(readFile(registry), before);
+
+    // A registry file made by hand in the same way loads, but its export is refused.
+    writeFile(registry, deep);
+    run = program.run({"/e", folder / "x.reg", "HKEY_USERS"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: the export would be larger than 16 MiB\n");
+    EXPECT_FALSE(exists(folder / "x.reg"));
+    // A smaller part of it exports as usual.
+    std::string part = exported("HKEY_USERS\\C1\\A\\A");
+    EXPECT_TRUE(
+        part.starts_with(kHeader + "[HKEY_USERS\\c1\\a\\a]\r\n\r\n[HKEY_USERS\\c1\\a\\a\\a]\r\n"))
+        << part.substr(0, 200);
+}
+
+TEST_F(RegeditProgramTest, WrongArgumentsAreUsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"/e"},
+        {"/E"},
+        {"/e", "x.reg"},
+        {"/e", "x.reg", kKey, "more"},
+        {"/x", "x.reg", kKey},
+        {"-e", "x.reg", kKey},
+        {"a.reg", "b.reg"},
+        {"-h"},
+        {"--help"},
+    };
+    for (const auto& args : cases) {
+        ProgramRun run = program.run(args);
+        std::string shown;
+        for (const std::string& arg : args)
+            shown += " " + arg;
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_TRUE(run.errors.starts_with("regedit: wrong arguments\nusage: regedit /e FILE KEY"))
+            << shown << ": " << run.errors;
+    }
+    EXPECT_EQ(listFolder(folder.path()), "") << "nothing was written";
+}
+
+TEST_F(RegeditProgramTest, FindsTheRegistryFileFromTheEnvironment) {
+    const std::string line = "REGEDIT4\r\n[HKEY_USERS\\A]\r\n";
+    program.environment["KIRNEX_REGISTRY"] = std::nullopt;
+    program.environment["XDG_STATE_HOME"] = folder / "xdg";
+    program.environment["HOME"] = folder / "home";
+    ASSERT_EQ(import(line).status, 0);
+    EXPECT_TRUE(exists(folder / "xdg/kirnex/registry.reg"));
+    EXPECT_EQ(fileMode(folder / "xdg/kirnex") & 0777, 0700u);
+
+    program.environment["XDG_STATE_HOME"] = "relative/state";
+    ASSERT_EQ(import(line).status, 0);
+    EXPECT_TRUE(exists(folder / "home/.local/state/kirnex/registry.reg"));
+    program.environment["XDG_STATE_HOME"] = std::nullopt;
+    ::unlink((folder / "home/.local/state/kirnex/registry.reg").c_str());
+    ASSERT_EQ(import(line).status, 0);
+    EXPECT_TRUE(exists(folder / "home/.local/state/kirnex/registry.reg"));
+
+    program.environment["HOME"] = std::nullopt;
+    ProgramRun run = import(line);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: no place for the registry file: set KIRNEX_REGISTRY, or HOME "
+                          "to an absolute path\n");
+}
+
+// The two files the installer imports, as the build copies them beside the program.
+TEST_F(RegeditProgramTest, TheDistributedFilesTurnNumericTailsOffAndOn) {
+    for (const char* name : {"nonumtl.reg", "onnumtl.reg"}) {
+        std::string content = readFile(std::string(REGEDIT_DIST_DIR) + "/" + name);
+        EXPECT_TRUE(content.starts_with("REGEDIT4\r\n")) << name;
+        for (size_t lf = content.find('\n'); lf != std::string::npos;
+             lf = content.find('\n', lf + 1))
+            EXPECT_TRUE(lf > 0 && content[lf - 1] == '\r') << name << ": LF without CR at " << lf;
+    }
+    // ProgramRun from the distribution folder with the relative names, as the installer does.
+    program.directory = REGEDIT_DIST_DIR;
+    ProgramRun run = program.run({"nonumtl.reg"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string text = exported();
+    EXPECT_NE(text.find("\"NameNumericTail\"=hex:00\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("=hex:01"), std::string::npos) << text;
+
+    run = program.run({"onnumtl.reg"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(exported(), kEnabled);
+    run = program.run({"onnumtl.reg"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(exported(), kEnabled) << "importing twice changes nothing";
+}
+
+} // namespace
+} // namespace regedit
