@@ -12,6 +12,7 @@
 #include "pages/welcome_dialog.h"
 #include "run/extract_packages.h"
 #include "run/run_command.h"
+#include "sysconf/autoexec_dialog.h"
 #include "sysconf/numeric_tails.h"
 #include "sysconf/sequence_exits.h"
 #include "tv/tv.h"
@@ -68,6 +69,7 @@ void TInstallerApp::install() {
     if (result >= 2) extractionFailed(result, unzipErrors);
 
     if (!numericTailsEnabled()) askEnableNumericTails();
+    updateAutoexec(installDir);
 
     TObject::destroy(this);
     std::exit(0);
@@ -132,6 +134,13 @@ TSequenceExits TInstallerApp::exits() {
             std::exit(code);
         },
     };
+}
+
+void TInstallerApp::updateAutoexec(const char* installDir) {
+    auto* d = new TAutoexecDialog;
+    ushort command = d->proposeAndRun(installDir);
+    TObject::destroy(d);
+    exitIfCancelled(command);
 }
 
 void TInstallerApp::fatalError(const char* format) {

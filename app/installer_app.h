@@ -40,6 +40,7 @@ public:
     void exitIfCancelled(ushort command);
     void runPathPage(TPathDialog* page, char* destination);
     [[noreturn]] void fatalError(const char* format);
+    void updateAutoexec(const char* installDir);
 
     // Runs a command line while a "Please Wait" window shows the message.
     // Returns -1 with errno set when the command cannot be started, otherwise

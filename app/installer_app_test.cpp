@@ -26,6 +26,12 @@ const std::string exportLine =
     "regedit /e TMP HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
 const std::string unzipLine = "unzip -o A:/*.zip -d C:/KAVRO > /dev/null";
 
+// The startup-file dialog at the end of the sequence: Save as backup, then OK
+// on its message.
+void saveAsBackup(THeadlessDriver& d) {
+    d.key(kbAltB).key(kbEnter);
+}
+
 // Death tests fork: the child runs the installer against the fixture's drives,
 // and the parent then looks at what it left on them.
 class InstallSequence : public ::testing::Test {
@@ -64,6 +70,7 @@ TEST_F(InstallSequence, NextThroughBothPagesCreatesTheDirectoryAndExtracts) {
             f.driver.key(kbEnter);            // Welcome: Next
             f.driver.key(kbEnter);            // installation page: C:/KAVRO
             f.driver.type("A:").key(kbEnter); // packages page
+            saveAsBackup(f.driver);
             f.runInstaller();
         },
         ExitedWithCode(0), "");
@@ -81,6 +88,7 @@ TEST_F(InstallSequence, ExistingDirectoryIsUsedWithoutAMessage) {
             f.driver.key(kbEnter).key(kbEnter);
             f.dumpScreen();
             f.driver.type("A:/").key(kbEnter);
+            saveAsBackup(f.driver);
             f.runInstaller();
         },
         ExitedWithCode(0), "Packages directory");
@@ -157,7 +165,10 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
             {
                 f.driver.key(kbEnter).key(kbEnter).type("A:/pkgs/").key(kbEnter);
                 f.dumpScreen();
-                f.driver.key(kbEnter);
+                if (c.exitCode == 0)
+                    saveAsBackup(f.driver);
+                else
+                    f.driver.key(kbEnter); // OK on the error box
                 f.runInstaller();
             },
             ExitedWithCode(c.exitCode), c.shown)
@@ -175,6 +186,7 @@ TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {
             f.dumpScreen(); // the error box
             f.driver.key(kbEnter).key(kbCtrlY).type("C:/kavro").key(kbEnter);
             f.driver.type("A:").key(kbEnter);
+            saveAsBackup(f.driver);
             f.runInstaller();
         },
         ExitedWithCode(0), "You cannot install KAVRO in /dev");
@@ -221,6 +233,7 @@ TEST_F(InstallSequence, NumericTailQuestionComesFirstOnlyOnDos7) {
                 f.dumpScreen();
                 if (dos7) f.driver.key(kbAltN); // No: go on with the installation
                 f.driver.key(kbEnter).type("A:").key(kbEnter);
+                saveAsBackup(f.driver);
                 f.runInstaller();
             },
             ExitedWithCode(0), c.firstScreen)
@@ -280,6 +293,7 @@ TEST_F(InstallSequence, DisabledNumericTailsAreOfferedBackAfterTheExtraction) {
                 f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
                 f.dumpScreen();
                 f.driver.key(c.key);
+                saveAsBackup(f.driver);
                 f.runInstaller();
             },
             ExitedWithCode(c.exitCode), "Do you want to re-enable numeric tails now\\?")
@@ -322,5 +336,47 @@ TEST_F(InstallSequence, RegeditThatCannotBeStartedIsFatal) {
             },
             ExitedWithCode(3), c.shown)
             << "DOS " << c.version;
+    }
+}
+
+TEST_F(InstallSequence, StartupFileDialogEndsTheSequence) {
+    const std::string old = "@ECHO OFF\r\nPROMPT $P$G\r\n";
+    const std::string added = "\r\nREM Following two lines were added by Kirnex, the KAVRO "
+                              "installer\r\nSET PATH=C:/KAVRO/bin;%PATH%\r\nSET "
+                              "KAVRO=C:/KAVRO/kavro.env\r\n";
+    struct Case {
+        const char* way;
+        std::function<void(THeadlessDriver&)> script;
+        int exitCode;
+        std::string autoexec, backup; // "-": no such file
+    } cases[] = {
+        {"Save changes", [](THeadlessDriver& d) { d.key(kbAltS).key(kbEnter); }, 0, old + added,
+         old},
+        {"Save as backup", [](THeadlessDriver& d) { d.key(kbAltB).key(kbEnter); }, 0, old,
+         old + added},
+        {"Exit", [](THeadlessDriver& d) { d.key(kbAltE); }, 2, old, "-"},
+        {"Esc", [](THeadlessDriver& d) { d.key(kbEsc); }, 2, old, "-"},
+    };
+    auto content = [&](const char* name) {
+        std::ifstream in(f.hostPath(name), std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("-");
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.hostPath("autoexec.zqb"));
+        std::ofstream(f.hostPath("AUTOEXEC.BAT"), std::ios::binary) << old;
+        f.fakePrograms();
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
+                f.dumpScreen();
+                c.script(f.driver);
+                f.runInstaller();
+            },
+            ExitedWithCode(c.exitCode), "Proposed autoexec\\.bat file:")
+            << c.way;
+        EXPECT_EQ(content("AUTOEXEC.BAT"), c.autoexec) << c.way;
+        EXPECT_EQ(content("autoexec.zqb"), c.backup) << c.way;
+        EXPECT_FALSE(fs::exists(f.hostPath("autoexec.bat"))) << c.way << ": a second file";
+        EXPECT_TRUE(fs::is_directory(f.hostPath("KAVRO"))) << c.way;
     }
 }

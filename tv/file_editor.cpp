@@ -22,7 +22,10 @@ TEditorReadResult failedWith(int error) {
     return r;
 }
 
-TEditorReadResult defaultRead(const char* fileName, const std::function<char*(size_t)>& room) {
+} // namespace
+
+TEditorReadResult TFileEditor::readHostFile(const char* fileName,
+                                            const std::function<char*(size_t)>& room) {
     int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -72,6 +75,8 @@ TEditorReadResult defaultRead(const char* fileName, const std::function<char*(si
     return r;
 }
 
+namespace {
+
 int defaultWrite(const char* fileName, std::string_view first, std::string_view second) {
     int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     if (fd < 0) return errno;
@@ -119,8 +124,8 @@ Boolean TFileEditor::loadFile() {
             noMemory = true;
         return p;
     };
-    TEditorReadResult r =
-        source().read ? source().read(fileName.c_str(), room) : defaultRead(fileName.c_str(), room);
+    TEditorReadResult r = source().read ? source().read(fileName.c_str(), room)
+                                        : readHostFile(fileName.c_str(), room);
     if (r.outcome == TEditorReadResult::read && !noMemory) {
         textLoaded(std::min(r.length, given));
         loaded = True;

@@ -55,6 +55,10 @@ public:
     // Replaces the file access of every file editor (a default-constructed
     // source restores the defaults).
     static void setFileSource(TEditorFileSource source);
+    // The default read: a host path, with plain POSIX calls; a source that
+    // maps names of its own can hand the host path on to it.
+    static TEditorReadResult readHostFile(const char* fileName,
+                                          const std::function<char*(size_t n)>& room);
 
 private:
     Boolean loaded = True;

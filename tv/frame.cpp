@@ -1,5 +1,7 @@
 #include "tv/frame.h"
 
+#include "tv/group.h"
+#include "tv/screen.h"
 #include "tv/text.h"
 #include "tv/window.h"
 
@@ -46,6 +48,22 @@ void TFrame::draw() {
     b.putChar(0, active ? U'╚' : U'└');
     b.putChar(size.x - 1, active ? U'╝' : U'┘');
     writeLine(0, size.y - 1, size.x, 1, b);
+    drawFramedViews();
+}
+
+void TFrame::drawFramedViews() {
+    // The window's framed views have their borders on the background this
+    // frame has just painted, inside its edge: the edge stays whole, and the
+    // views drawn after the frame (scroll bars on a border line) cover them.
+    auto* group = dynamic_cast<TGroup*>(owner);
+    if (!group) return;
+    const TRect saved = TScreen::clip;
+    TPoint g = makeGlobal(TPoint(0, 0));
+    TScreen::clip = TRect(g.x + 1, g.y + 1, g.x + size.x - 1, g.y + size.y - 1);
+    TScreen::clip.intersect(saved);
+    for (TView* p : group->subviews())
+        if (p != this) p->paintBorder();
+    TScreen::clip = saved;
 }
 
 void TFrame::handleEvent(TEvent& event) {

@@ -1,5 +1,6 @@
 // TFrame: a window's border with the title centred on the top line and the
-// close icon at its left; double lines while the window is active.
+// close icon at its left; double lines while the window is active. It also
+// draws the single-line borders of the window's views that have ofFramed.
 #pragma once
 
 #include "tv/view.h"
@@ -13,4 +14,7 @@ public:
 
     // Columns of the close icon "[■]" on the top line.
     static constexpr int iconLeft = 2, iconRight = 5;
+
+private:
+    void drawFramedViews();
 };

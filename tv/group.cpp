@@ -26,8 +26,9 @@ void TGroup::shutDown() {
 }
 
 void TGroup::draw() {
-    // The borders of framed views lie under everything else, so that the
-    // window's frame and views placed on a border line (scroll bars) stay whole.
+    // The borders of framed views lie under every subview, so that views
+    // placed on a border line (scroll bars) stay whole; a window's frame
+    // paints them again on its background (TFrame).
     for (TView* p : views)
         p->paintBorder();
     // Back to front: later insertions paint over earlier ones.

@@ -1,0 +1,172 @@
+#include "sysconf/autoexec_dialog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dos/file_replacement.h"
+#include "tv/button.h"
+#include "tv/desktop.h"
+#include "tv/file_editor.h"
+#include "tv/label.h"
+#include "tv/message_box.h"
+#include "tv/program.h"
+#include "tv/scroll_bar.h"
+#include "tv/static_text.h"
+
+namespace {
+
+constexpr const char* autoexecFile = "C:/autoexec.bat";
+
+// The C library's format: \r\n is CR LF, each %% one percent sign.
+constexpr const char* addedTextFormat =
+    "\r\nREM Following two lines were added by Kirnex, the KAVRO installer\r\n"
+    "SET PATH=%s/bin;%%PATH%%\r\n"
+    "SET KAVRO=%s/kavro.env\r\n";
+
+} // namespace
+
+TAutoexecDialog::TAutoexecDialog()
+    : TWindowInit(&TDialog::initFrame),
+      TDialog(TProgram::deskTop->getExtent(), "Update autoexec.bat") {
+    TRect extent = TProgram::deskTop->getExtent();
+    int w = extent.b.x, h = extent.b.y;
+    int half = w / 2, quarter = w / 4;
+
+    currentHScrollBar = new TScrollBar(TRect(1, h - 5, half - 2, h - 4));
+    insert(currentHScrollBar);
+    currentVScrollBar = new TScrollBar(TRect(half - 2, 3, half - 1, h - 5));
+    insert(currentVScrollBar);
+    currentEditor = new TFileEditor(TRect(1, 3, half - 2, h - 5), currentHScrollBar,
+                                    currentVScrollBar, nullptr, autoexecFile);
+    currentEditor->options |= ofFramed;
+    currentEditor->options &= ~ofSelectable;
+    insert(currentEditor);
+    insert(new TLabel(TRect(1, 1, half - 1, 2), "Your current autoexec.bat file:", currentEditor));
+
+    proposedHScrollBar = new TScrollBar(TRect(half + 1, h - 5, w - 2, h - 4));
+    insert(proposedHScrollBar);
+    proposedVScrollBar = new TScrollBar(TRect(w - 2, 3, w - 1, h - 5));
+    insert(proposedVScrollBar);
+    proposedEditor = new TFileEditor(TRect(half + 1, 3, w - 2, h - 5), proposedHScrollBar,
+                                     proposedVScrollBar, nullptr, autoexecFile);
+    proposedEditor->options |= ofFramed;
+    insert(proposedEditor);
+    insert(new TStaticText(TRect(half + 1, 1, w - 1, 2), "Proposed autoexec.bat file:"));
+
+    insert(new TButton(TRect(quarter - 10, h - 3, quarter + 10, h - 1), "~S~ave changes",
+                       cmSaveChanges, bfDefault));
+    insert(new TButton(TRect(half - 10, h - 3, half + 10, h - 1), "Save as ~b~ackup", cmSaveBackup,
+                       bfNormal));
+    insert(new TButton(TRect(3 * quarter - 10, h - 3, 3 * quarter + 10, h - 1), "~E~xit", cmCancel,
+                       bfNormal));
+    selectNext(False);
+}
+
+TAutoexecDialog::~TAutoexecDialog() = default;
+
+void TAutoexecDialog::shutDown() {
+    currentHScrollBar = currentVScrollBar = nullptr;
+    proposedHScrollBar = proposedVScrollBar = nullptr;
+    currentEditor = proposedEditor = nullptr;
+    TDialog::shutDown();
+}
+
+ushort TAutoexecDialog::proposeAndRun(const char* installDir) {
+    message(proposedEditor, evCommand, cmTextEnd, this);
+    char added[addedTextSize];
+    std::snprintf(added, sizeof added, addedTextFormat, installDir, installDir);
+    proposedEditor->insertText(added, uint(std::strlen(added)), False);
+    return TProgram::deskTop->execView(this);
+}
+
+void TAutoexecDialog::handleEvent(TEvent& event) {
+    TDialog::handleEvent(event);
+    if (event.what == evCommand) {
+        switch (event.message.command) {
+        case cmSaveChanges:
+            clearEvent(event);
+            if (!panesLoaded() || !save(currentEditor, "c:/autoexec.zqb") ||
+                !save(proposedEditor, "c:/autoexec.bat"))
+                return;
+            messageBox("Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
+                       "saved as autoexec.zqb ",
+                       mfInformation | mfOKButton);
+            endModal(cmSaveChanges);
+            break;
+        case cmSaveBackup:
+            clearEvent(event);
+            if (!panesLoaded() || !save(proposedEditor, "c:/autoexec.zqb")) return;
+            messageBox("Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
+                       "unaltered.",
+                       mfInformation | mfOKButton);
+            endModal(cmSaveBackup);
+            break;
+        }
+    } else if (event.what == evBroadcast && (event.message.command == cmScrollBarChanged ||
+                                             event.message.command == cmScrollBarClicked)) {
+        pairScrollBars(event);
+    }
+}
+
+void TAutoexecDialog::pairScrollBars(TEvent& event) {
+    auto* sender = static_cast<TScrollBar*>(event.message.infoPtr);
+    TScrollBar* partner = sender == proposedHScrollBar   ? currentHScrollBar
+                          : sender == currentHScrollBar  ? proposedHScrollBar
+                          : sender == currentVScrollBar  ? proposedVScrollBar
+                          : sender == proposedVScrollBar ? currentVScrollBar
+                                                         : nullptr;
+    if (!partner) return;
+    // May come back here, re-entered through the partner's own broadcast.
+    partner->setValue(sender->value);
+    bool horizontal = sender == currentHScrollBar || sender == proposedHScrollBar;
+    message(currentEditor, evBroadcast, cmScrollBarChanged,
+            horizontal ? currentHScrollBar : currentVScrollBar);
+    message(proposedEditor, evBroadcast, cmScrollBarChanged,
+            horizontal ? proposedHScrollBar : proposedVScrollBar);
+}
+
+Boolean TAutoexecDialog::valid(ushort command) {
+    if (command == cmSaveChanges || command == cmSaveBackup) return True;
+    return TDialog::valid(command);
+}
+
+bool TAutoexecDialog::panesLoaded() {
+    if (currentEditor->valid(cmValid) && proposedEditor->valid(cmValid)) return true;
+    messageBox("Could not read C:/autoexec.bat; nothing was saved.", mfError | mfOKButton);
+    return false;
+}
+
+bool TAutoexecDialog::save(TFileEditor* editor, const char* fileName) {
+    if (saveEditor(editor, fileName)) return true;
+    std::string text = std::string("Could not save ") + fileName + ": " + std::strerror(errno);
+    messageBox(text.c_str(), mfError | mfOKButton);
+    return false;
+}
+
+bool TAutoexecDialog::saveEditor(TFileEditor* editor, const char* fileName) {
+    dos::FileReplacement file(fileName);
+    if (!file.stream()) return false;
+    // The text around the gap: before the cursor, then after the gap.
+    if (!writeChunks(file.stream(), editor->buffer, editor->curPtr) ||
+        !writeChunks(file.stream(), editor->buffer + editor->curPtr + editor->gapLen,
+                     editor->bufLen - editor->curPtr))
+        return false;
+    return file.commit();
+}
+
+bool TAutoexecDialog::writeChunks(FILE* stream, const char* data, uint32_t count) {
+    while (count != 0) {
+        // The stream's write takes a signed 32-bit count.
+        uint32_t n = std::min<uint32_t>(count, 2147483647u);
+        errno = 0;
+        if (std::fwrite(data, 1, n, stream) != n) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        count -= n;
+    }
+    return true;
+}

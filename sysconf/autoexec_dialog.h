@@ -1,0 +1,65 @@
+// TAutoexecDialog: "Update autoexec.bat", over the whole desktop. Two editor
+// panes side by side, each with its own two scroll bars: on the left
+// C:/autoexec.bat as it is (read only), on the right the same text with the
+// KAVRO lines added, which the user may edit. Save changes keeps the old text
+// in c:/autoexec.zqb and writes the right pane to c:/autoexec.bat; Save as
+// backup writes the right pane to c:/autoexec.zqb only; Exit writes nothing.
+// Scrolling one pane with the mouse on its bars takes the other pane's bar of
+// the same direction along.
+//
+// Files are written whole or not at all: a save that fails says why in an
+// error box and the dialog stays open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "tv/dialog.h"
+
+class TFileEditor;
+class TScrollBar;
+
+constexpr ushort cmSaveChanges = 10000;
+constexpr ushort cmSaveBackup = 10001;
+
+// The added text: its fixed words and an installation directory of at most 259
+// characters, twice, fit with room to spare.
+constexpr size_t addedTextSize = 700;
+
+class TAutoexecDialog : public TDialog {
+public:
+    TAutoexecDialog();
+    ~TAutoexecDialog() override;
+
+    void shutDown() override;
+    Boolean valid(ushort command) override;
+    void handleEvent(TEvent& event) override;
+
+    // Adds the KAVRO lines for installDir at the end of the right pane, runs
+    // the dialog on the desktop and answers the command that ended it:
+    // cmSaveChanges, cmSaveBackup or cmCancel.
+    ushort proposeAndRun(const char* installDir);
+
+    // Writes the editor's text to fileName, byte for byte, whole or not at all.
+    // False, with errno set, when it could not.
+    static bool saveEditor(TFileEditor* editor, const char* fileName);
+    // Writes count bytes in pieces the stream's write takes; false, with errno
+    // set, when a write falls short.
+    static bool writeChunks(FILE* stream, const char* data, uint32_t count);
+
+    TScrollBar* currentHScrollBar;
+    TScrollBar* currentVScrollBar;
+    TScrollBar* proposedHScrollBar;
+    TScrollBar* proposedVScrollBar;
+    TFileEditor* currentEditor;
+    TFileEditor* proposedEditor;
+
+private:
+    // Both panes hold the file as it is: a save would otherwise replace it
+    // with the added lines alone.
+    bool panesLoaded();
+    // Saves, or shows why not; true when it worked.
+    bool save(TFileEditor* editor, const char* fileName);
+    void pairScrollBars(TEvent& event);
+};
