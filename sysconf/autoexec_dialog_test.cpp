@@ -1,28 +1,461 @@
+// The "Update autoexec.bat" dialog on the headless screen: its layout on
+// several screens, the proposed text, the three ways out with the files they
+// leave, saves that fail, and the pairing of the four scroll bars.
 #include "sysconf/autoexec_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
 
 #include "dos/drives.h"
 #include "dos/testing/temp_drives.h"
 #include "tv/file_editor.h"
 #include "tv/testing/headless_app.h"
+#include "tv/testing/screen_reading.h"
 #include "tv/tv.h"
 
-TEST(AutoexecDialogLook, Dump) {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string added(const std::string& dir) {
+    return "\r\nREM Following two lines were added by Kirnex, the KAVRO installer\r\nSET PATH=" +
+           dir + "/bin;%PATH%\r\nSET KAVRO=" + dir + "/kavro.env\r\n";
+}
+
+// The text an editor holds, read around its gap.
+std::string textOf(const TEditor* e) {
+    return std::string(e->buffer, e->curPtr) +
+           std::string(e->buffer + e->curPtr + e->gapLen, e->bufLen - e->curPtr);
+}
+
+// Drive C: in a fresh folder, an application on the headless screen, and file
+// editors reading DOS paths as the installer's do.
+class AutoexecMachine {
+public:
+    explicit AutoexecMachine(int width = 80, int height = 25) : ui(width, height) {
+        TFileEditor::setFileSource({[](const char* name, const std::function<char*(size_t)>& room) {
+                                        return TFileEditor::readHostFile(
+                                            dos::toHostPath(name)->c_str(), room);
+                                    },
+                                    {}});
+    }
+    ~AutoexecMachine() { TFileEditor::setFileSource({}); }
+
+    void writeC(const std::string& name, const std::string& content) {
+        std::ofstream(drives.hostPath(name), std::ios::binary) << content;
+    }
+    // A file's bytes below drive C:; "-" when there is no such file.
+    std::string readC(const std::string& name) {
+        std::ifstream in(drives.hostPath(name), std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("-");
+    }
+
     dos::test::TempDrives drives;
-    THeadlessApp ui(80, 25);
-    TFileEditor::setFileSource({[](const char* name, const std::function<char*(size_t)>& room) {
-                                    return TFileEditor::readHostFile(dos::toHostPath(name)->c_str(),
-                                                                     room);
-                                },
-                                {}});
-    std::ofstream(drives.driveC + "/autoexec.bat")
-        << "@ECHO OFF\r\nPROMPT $P$G\r\nSET PATH=C:\\DOS;C:\\WINDOWS\r\n";
+    THeadlessApp ui;
+};
+
+const std::string oldText = "@ECHO OFF\r\nPROMPT $P$G\r\nSET PATH=C:\\DOS;C:\\WINDOWS\r\n";
+
+// Dialog cells on 80 x 25.
+constexpr int saveX = 15, backupX = 35, exitX = 55, buttonY = 22;
+
+} // namespace
+
+TEST(AutoexecDialog, ElevenControlsFollowTheScreenSize) {
+    struct Case {
+        int w, h;
+        std::vector<TRect> rects; // in the order of insertion, the frame left out
+    } cases[] = {
+        {80,
+         25,
+         {{1, 20, 38, 21},
+          {38, 3, 39, 20},
+          {1, 3, 38, 20},
+          {1, 1, 39, 2},
+          {41, 20, 78, 21},
+          {78, 3, 79, 20},
+          {41, 3, 78, 20},
+          {41, 1, 79, 2},
+          {10, 22, 30, 24},
+          {30, 22, 50, 24},
+          {50, 22, 70, 24}}},
+        {90,
+         30,
+         {{1, 25, 43, 26},
+          {43, 3, 44, 25},
+          {1, 3, 43, 25},
+          {1, 1, 44, 2},
+          {46, 25, 88, 26},
+          {88, 3, 89, 25},
+          {46, 3, 88, 25},
+          {46, 1, 89, 2},
+          {12, 27, 32, 29},
+          {35, 27, 55, 29},
+          {56, 27, 76, 29}}},
+        {132,
+         43,
+         {{1, 38, 64, 39},
+          {64, 3, 65, 38},
+          {1, 3, 64, 38},
+          {1, 1, 65, 2},
+          {67, 38, 130, 39},
+          {130, 3, 131, 38},
+          {67, 3, 130, 38},
+          {67, 1, 131, 2},
+          {23, 40, 43, 42},
+          {56, 40, 76, 42},
+          {89, 40, 109, 42}}},
+        // Too small for the buttons to stand apart; built all the same.
+        {40,
+         12,
+         {{1, 7, 18, 8},
+          {18, 3, 19, 7},
+          {1, 3, 18, 7},
+          {1, 1, 19, 2},
+          {21, 7, 38, 8},
+          {38, 3, 39, 7},
+          {21, 3, 38, 7},
+          {21, 1, 39, 2},
+          {0, 9, 20, 11},
+          {10, 9, 30, 11},
+          {20, 9, 40, 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        AutoexecMachine m(c.w, c.h);
+        auto* d = new TAutoexecDialog;
+        EXPECT_EQ(d->getBounds(), TRect(0, 0, c.w, c.h));
+        std::vector<TView*> views(d->subviews().begin() + 1, d->subviews().end());
+        ASSERT_EQ(views.size(), 11u);
+        for (size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i]->getBounds(), c.rects[i]) << "control " << i + 1;
+
+        EXPECT_EQ(views[0], d->currentHScrollBar);
+        EXPECT_EQ(views[1], d->currentVScrollBar);
+        EXPECT_EQ(views[2], d->currentEditor);
+        EXPECT_EQ(views[4], d->proposedHScrollBar);
+        EXPECT_EQ(views[5], d->proposedVScrollBar);
+        EXPECT_EQ(views[6], d->proposedEditor);
+        EXPECT_EQ(d->currentEditor->hScrollBar, d->currentHScrollBar);
+        EXPECT_EQ(d->currentEditor->vScrollBar, d->currentVScrollBar);
+        EXPECT_EQ(d->proposedEditor->hScrollBar, d->proposedHScrollBar);
+        EXPECT_EQ(d->proposedEditor->vScrollBar, d->proposedVScrollBar);
+        EXPECT_TRUE(d->currentEditor->options & ofFramed);
+        EXPECT_FALSE(d->currentEditor->options & ofSelectable);
+        EXPECT_TRUE(d->proposedEditor->options & ofFramed);
+        EXPECT_TRUE(d->proposedEditor->options & ofSelectable);
+        auto* label = dynamic_cast<TLabel*>(views[3]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->link, d->currentEditor);
+        EXPECT_EQ(dynamic_cast<TLabel*>(views[7]), nullptr) << "the right heading is no label";
+        for (int i : {8, 9, 10})
+            EXPECT_NE(dynamic_cast<TButton*>(views[size_t(i)]), nullptr) << "control " << i + 1;
+        // The right pane is the dialog's current view: the focus starts there.
+        EXPECT_TRUE(d->proposedEditor->state & sfSelected);
+        TObject::destroy(d);
+    }
+}
+
+TEST(AutoexecDialog, ProposedTextIsTheOldOneWithTheLinesAdded) {
+    std::string longDir = "C:/" + std::string(256, 'k');
+    struct Case {
+        const char* what;
+        const char* old; // null: no autoexec.bat
+        std::string installDir;
+    } cases[] = {
+        {"CR LF with a final line end", "@ECHO OFF\r\nPROMPT $P$G\r\n", "C:/KAVRO"},
+        {"no final line end", "@ECHO OFF\r\nPROMPT $P$G", "C:/KAVRO"},
+        {"no file", nullptr, "C:/KAVRO"},
+        {"LF only", "@ECHO OFF\nPROMPT $P$G\n", "C:/KAVRO"},
+        {"CR only", "@ECHO OFF\rPROMPT $P$G\r", "D:\\tools\\kavro"},
+        {"NUL bytes and a tab", "REM \0\0x\tend\r\n", "C:/KAVRO"},
+        {"259-character directory", "@ECHO OFF\r\n", longDir},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoexecMachine m;
+        std::string old = c.old ? std::string(c.old, c.old + std::strlen(c.old)) : "";
+        if (std::string(c.what) == "NUL bytes and a tab")
+            old = std::string("REM \0\0x\tend\r\n", 13);
+        if (c.old) m.writeC("AUTOEXEC.BAT", old);
+        auto* d = new TAutoexecDialog;
+        std::string left, right;
+        bool focused = false;
+        TCursorState cursor;
+        m.ui.driver
+            .then([&] {
+                left = textOf(d->currentEditor);
+                right = textOf(d->proposedEditor);
+                focused = d->proposedEditor->state & sfFocused;
+                cursor = m.ui.driver.cursor();
+            })
+            .key(kbEsc);
+        EXPECT_EQ(d->proposeAndRun(c.installDir.c_str()), cmCancel);
+        EXPECT_EQ(left, old);
+        EXPECT_EQ(right, old + added(c.installDir));
+        EXPECT_TRUE(focused);
+        // The cursor stands right behind the added text, at the start of the
+        // last (empty) line, in the right pane.
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_EQ(cursor.where.x, 41);
+        EXPECT_EQ(d->proposedEditor->curPtr, d->proposedEditor->bufLen);
+        TObject::destroy(d);
+        EXPECT_EQ(m.readC("autoexec.zqb"), "-") << "Esc writes nothing";
+    }
+}
+
+TEST(AutoexecDialog, WaysOutAndTheFilesTheyLeave) {
+    const std::string proposed = oldText + added("C:/KAVRO");
+    struct Case {
+        const char* way;
+        std::function<void(THeadlessDriver&)> script;
+        ushort result;
+        std::string box; // the Information box's words
+        std::string autoexec, backup;
+    } cases[] = {
+        {"Save changes (Alt+S)", [](THeadlessDriver& d) { d.key(kbAltS); }, cmSaveChanges,
+         "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
+         "autoexec.zqb OK",
+         proposed, oldText},
+        {"Save changes (click)", [](THeadlessDriver& d) { d.click(saveX, buttonY); }, cmSaveChanges,
+         "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
+         "autoexec.zqb OK",
+         proposed, oldText},
+        {"Save as backup", [](THeadlessDriver& d) { d.click(backupX, buttonY); }, cmSaveBackup,
+         "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left unaltered. OK",
+         oldText, proposed},
+        {"Exit", [](THeadlessDriver& d) { d.click(exitX, buttonY); }, cmCancel, "", oldText, "-"},
+        {"Esc", [](THeadlessDriver& d) { d.key(kbEsc); }, cmCancel, "", oldText, "-"},
+        {"close icon", [](THeadlessDriver& d) { d.click(3, 0); }, cmCancel, "", oldText, "-"},
+        {"Enter types a line end", [](THeadlessDriver& d) { d.key(kbEnter).key(kbAltB); },
+         cmSaveBackup,
+         "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left unaltered. OK",
+         oldText, proposed + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        AutoexecMachine m;
+        m.writeC("AUTOEXEC.BAT", oldText);
+        auto* d = new TAutoexecDialog;
+        std::string box, dialogUnderBox;
+        c.script(m.ui.driver);
+        if (!c.box.empty())
+            m.ui.driver
+                .then([&] {
+                    box = boxWords(m.ui.driver, "Information");
+                    dialogUnderBox = m.ui.driver.find(" Update autoexec.bat ").y == 0 ? "open" : "";
+                })
+                .key(kbEnter);
+        EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), c.result);
+        EXPECT_TRUE(m.ui.driver.scriptEmpty());
+        TObject::destroy(d);
+        EXPECT_EQ(box, c.box);
+        if (!c.box.empty()) {
+            EXPECT_EQ(dialogUnderBox, "open");
+        }
+        EXPECT_EQ(m.readC("AUTOEXEC.BAT"), c.autoexec);
+        EXPECT_EQ(m.readC("autoexec.zqb"), c.backup);
+        EXPECT_FALSE(fs::exists(m.drives.hostPath("autoexec.bat"))) << "a second startup file";
+    }
+}
+
+TEST(AutoexecDialog, EditedRightPaneIsWhatGetsSaved) {
+    AutoexecMachine m;
+    // A longer old file, so that the saved one is shorter than what it replaces.
+    std::string longOld = oldText + std::string(3000, 'x') + "\r\n";
+    m.writeC("AUTOEXEC.BAT", longOld);
+    m.writeC("autoexec.zqb", "an earlier backup, longer than nothing");
     auto* d = new TAutoexecDialog;
-    ui.driver.then([&] { std::fprintf(stderr, "%s\n", ui.driver.text().c_str()); }).key(kbEsc);
-    d->proposeAndRun("C:/KAVRO");
+    // Everything selected and typed over, a tab and a line end typed; a click on
+    // the left pane does not take the focus there.
+    m.ui.driver.key(kbCtrlHome).key(kbCtrlEnd, kbShift).type("SET A=1").key(kbTab).key(kbEnter);
+    m.ui.driver.click(10, 5).type("B");
+    m.ui.driver.key(kbAltS).key(kbEnter);
+    EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), cmSaveChanges);
     TObject::destroy(d);
+    EXPECT_EQ(m.readC("AUTOEXEC.BAT"), "SET A=1\t\r\nB");
+    EXPECT_EQ(m.readC("autoexec.zqb"), longOld) << "the backup is the file as it was loaded";
+}
+
+TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(AutoexecMachine&)> setUp;
+        ushort button;
+        std::string error;
+        std::string autoexec, backup;
+    } cases[] = {
+        {"backup in the way on Save changes",
+         [](AutoexecMachine& m) { fs::create_directory(m.drives.hostPath("autoexec.zqb")); },
+         kbAltS, "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
+        {"backup in the way on Save as backup",
+         [](AutoexecMachine& m) { fs::create_directory(m.drives.hostPath("autoexec.zqb")); },
+         kbAltB, "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
+        {"autoexec.bat unreadable (a folder)",
+         [](AutoexecMachine& m) {
+             fs::remove(m.drives.hostPath("AUTOEXEC.BAT"));
+             fs::create_directory(m.drives.hostPath("AUTOEXEC.BAT"));
+         },
+         kbAltS, "Could not read C:/autoexec.bat; nothing was saved. OK", "-", "-"},
+        {"autoexec.bat unreadable, backup",
+         [](AutoexecMachine& m) {
+             fs::remove(m.drives.hostPath("AUTOEXEC.BAT"));
+             fs::create_directory(m.drives.hostPath("AUTOEXEC.BAT"));
+         },
+         kbAltB, "Could not read C:/autoexec.bat; nothing was saved. OK", "-", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoexecMachine m;
+        m.writeC("AUTOEXEC.BAT", oldText);
+        c.setUp(m);
+        auto* d = new TAutoexecDialog;
+        std::string error, stillOpen;
+        m.ui.driver.key(c.button)
+            .then([&] { error = boxWords(m.ui.driver, "Error"); })
+            .key(kbEnter)
+            .then(
+                [&] { stillOpen = m.ui.driver.find(" Update autoexec.bat ").y == 0 ? "open" : ""; })
+            .key(kbAltE);
+        EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), cmCancel);
+        TObject::destroy(d);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(stillOpen, "open");
+        if (c.autoexec != "-") {
+            EXPECT_EQ(m.readC("AUTOEXEC.BAT"), c.autoexec);
+        }
+        if (c.backup == "-") {
+            EXPECT_FALSE(fs::is_regular_file(m.drives.hostPath("autoexec.zqb")));
+        }
+    }
+}
+
+namespace {
+
+// A full disk while the dialog saves: files may not grow past 4 KiB, so the
+// backup of a small file is written and the new autoexec.bat, 10 KB longer, is
+// not. Prints the boxes' words; exits when the dialog ends.
+[[noreturn]] void saveOnAFullDisk(AutoexecMachine& m) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto* d = new TAutoexecDialog;
+    m.ui.driver.type(std::string(10000, 'y')).key(kbAltS);
+    m.ui.driver
+        .then([&] { std::fprintf(stderr, "box: %s\n", boxWords(m.ui.driver, "Error").c_str()); })
+        .key(kbEnter)
+        .key(kbAltE);
+    ushort result = d->proposeAndRun("C:/KAVRO");
+    std::exit(result == cmCancel ? 0 : 1);
+}
+
+} // namespace
+
+TEST(AutoexecDialog, FullDiskLeavesTheStartupFileAsItWas) {
+    AutoexecMachine m;
+    m.writeC("AUTOEXEC.BAT", oldText);
+    EXPECT_EXIT(saveOnAFullDisk(m), ::testing::ExitedWithCode(0),
+                "box: Could not save c:/autoexec.bat: File too large OK");
+    EXPECT_EQ(m.readC("AUTOEXEC.BAT"), oldText);
+    EXPECT_EQ(m.readC("autoexec.zqb"), oldText);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m.drives.driveC))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AUTOEXEC.BAT", "autoexec.zqb"}))
+        << "no half-written file stays behind";
+}
+
+namespace {
+
+// Sixty numbered lines, the last ones wide: both panes scroll both ways.
+std::string longFile() {
+    std::string s;
+    for (int i = 1; i <= 60; ++i)
+        s += "LINE " + std::to_string(i) + (i > 55 ? std::string(70, '-') + "|" : "") + "\r\n";
+    return s;
+}
+
+// Scroll bar cells on 80 x 25: the vertical bars' down arrows at row 19, the
+// horizontal bars' right arrows in row 20.
+constexpr int leftVX = 38, rightVX = 78, downY = 19;
+constexpr int leftHRightX = 37, rightHRightX = 77, hY = 20;
+
+struct Bars {
+    int leftV, rightV, leftH, rightH;
+    friend bool operator==(const Bars&, const Bars&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const Bars& b) {
+        return o << "left " << b.leftV << "/" << b.leftH << ", right " << b.rightV << "/"
+                 << b.rightH;
+    }
+};
+
+} // namespace
+
+TEST(AutoexecDialog, ScrollBarsArePairedOnlyWhenPressed) {
+    struct Case {
+        const char* what;
+        std::function<void(THeadlessDriver&)> script;
+        Bars after;
+    } cases[] = {
+        // Ctrl+End moved the right pane to its end (65 lines in 17 rows: 48);
+        // the left pane stays.
+        {"keyboard scrolling", [](THeadlessDriver&) {}, {0, 48, 0, 0}},
+        // The left bar's value (0) goes to the right bar first, then the
+        // left one steps.
+        {"left down arrow", [](THeadlessDriver& d) { d.click(leftVX, downY); }, {1, 0, 0, 0}},
+        // The right bar's 48 goes to the left bar, whose range ends at 44 (61
+        // lines in 17 rows).
+        {"right down arrow", [](THeadlessDriver& d) { d.click(rightVX, downY); }, {44, 48, 0, 0}},
+        // A page is the pane's height.
+        {"left page area", [](THeadlessDriver& d) { d.click(leftVX, downY - 2); }, {17, 0, 0, 0}},
+        {"left right arrow", [](THeadlessDriver& d) { d.click(leftHRightX, hY); }, {0, 48, 1, 0}},
+        // Each press pairs only the bars of its own direction.
+        {"right right arrow, then left down arrow",
+         [](THeadlessDriver& d) { d.click(rightHRightX, hY).click(leftVX, downY); },
+         {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoexecMachine m;
+        m.writeC("AUTOEXEC.BAT", longFile());
+        auto* d = new TAutoexecDialog;
+        Bars bars{};
+        std::string leftTop, rightTop;
+        m.ui.driver.key(kbCtrlEnd); // already there: the bars take the cursor's place
+        c.script(m.ui.driver);
+        m.ui.driver
+            .then([&] {
+                bars = {d->currentVScrollBar->value, d->proposedVScrollBar->value,
+                        d->currentHScrollBar->value, d->proposedHScrollBar->value};
+                leftTop = screenText(m.ui.driver, 1, 38, 3);
+                rightTop = screenText(m.ui.driver, 41, 78, 3);
+            })
+            .key(kbEsc);
+        d->proposeAndRun("C:/KAVRO");
+        TObject::destroy(d);
+        EXPECT_EQ(bars, c.after);
+        // Each pane shows the position of its own bars.
+        auto expectedTop = [](int line, int column) {
+            std::string s = "LINE " + std::to_string(line + 1);
+            if (line + 1 > 55) s += std::string(70, '-') + "|";
+            s = column < int(s.size()) ? s.substr(size_t(column)) : "";
+            s = s.substr(0, 37);
+            while (!s.empty() && s.back() == ' ')
+                s.pop_back();
+            return s;
+        };
+        EXPECT_EQ(leftTop, expectedTop(bars.leftV, bars.leftH));
+        if (bars.rightV < 60) {
+            EXPECT_EQ(rightTop, expectedTop(bars.rightV, bars.rightH));
+        }
+    }
 }
