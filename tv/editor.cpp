@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "tv/cp437.h"
 #include "tv/group.h"
@@ -39,12 +42,31 @@ inline uint64_t load8(const char* p) {
 
 constexpr uint8_t pastControls = '\r' + 1; // tab, LF and CR are all below this
 
+// The first byte at or after p that is below pastControls, or end. Ordinary
+// text is skipped sixteen bytes at a time where SSE2 is there (every x86-64),
+// eight elsewhere: loading a file scans all of it once.
+inline const char* skipPlain(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i top = _mm_set1_epi8(char(pastControls - 1));
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Bytes not above pastControls - 1 are left alone by the unsigned minimum.
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v));
+        if (low) return p + __builtin_ctz(unsigned(low));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8 && !hasByteBelow(load8(p), pastControls))
+        p += 8;
+    while (p < end && uchar(*p) >= pastControls)
+        ++p;
+    return p;
+}
+
 const char* findBreakIn(const char* p, const char* end) {
-    while (p < end) {
-        while (end - p >= 8 && !hasByteBelow(load8(p), pastControls))
-            p += 8;
-        for (const char* stop = std::min(end, p + 8); p < stop; ++p)
-            if (*p == '\n' || *p == '\r') return p;
+    while ((p = skipPlain(p, end)) < end) {
+        if (*p == '\n' || *p == '\r') return p;
+        ++p;
     }
     return end;
 }
@@ -59,10 +81,9 @@ struct LineScanner {
     template <class Emit> void feed(const char* p, const char* end, Emit&& emit) {
         while (p < end) {
             if (!afterCR) {
-                while (end - p >= 8 && !hasByteBelow(load8(p), pastControls)) {
-                    column += 8;
-                    p += 8;
-                }
+                const char* plain = skipPlain(p, end);
+                column += uint(plain - p);
+                p = plain;
                 if (p == end) break;
             }
             uchar c = uchar(*p++);
