@@ -46,6 +46,11 @@ THeadlessDriver& THeadlessDriver::move(int x, int y) {
 THeadlessDriver& THeadlessDriver::release(int x, int y) {
     return event(mouseEvent(evMouseUp, x, y, mbLeftButton));
 }
+THeadlessDriver& THeadlessDriver::hold(int x, int y, int times) {
+    for (int i = 0; i < times; ++i)
+        event(mouseEvent(evMouseAuto, x, y, mbLeftButton));
+    return *this;
+}
 THeadlessDriver& THeadlessDriver::click(int x, int y) {
     return press(x, y).release(x, y);
 }

@@ -28,6 +28,9 @@ public:
     THeadlessDriver& press(int x, int y, bool doubleClick = false);
     THeadlessDriver& move(int x, int y);
     THeadlessDriver& release(int x, int y);
+    // The left button still held at (x, y) after the repeat delay: evMouseAuto,
+    // as the terminal driver repeats it.
+    THeadlessDriver& hold(int x, int y, int times = 1);
     THeadlessDriver& click(int x, int y);
     THeadlessDriver& doubleClick(int x, int y);
     THeadlessDriver& wheel(int x, int y, short direction);
