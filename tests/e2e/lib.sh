@@ -1,14 +1,23 @@
-# Helpers for end-to-end scenarios: the real installer, started through the
-# README's run script, in a tmux pane of 80 x 25 (UTF-8, with the terminal type tmux gives its panes).
+# Helpers for end-to-end scenarios: the installer of the build under test
+# (KIRNEX_DIST_DIR, default build/dist), started through the README's run
+# script, in a tmux pane of 80 x 25 (UTF-8, with the terminal type tmux gives
+# its panes). Every scenario runs its own tmux server, never the user's.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+dist=${KIRNEX_DIST_DIR:-$repo/build/dist}
 work=$(mktemp -d /tmp/kirnex-e2e.XXXXXX)
-session="kirnex-e2e-$$"
+server="kirnex-e2e-$$"
+session="kirnex"
 demo="$work/demo"
+# Inside a user's tmux, TMUX names that server; ours is chosen with -L alone.
+unset TMUX TMUX_PANE
+
+# tmux on this scenario's own server, with no configuration file read.
+tm() { tmux -L "$server" -f /dev/null "$@"; }
 
 cleanup() {
-    tmux kill-session -t "$session" 2>/dev/null || true
+    tm kill-server 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -16,18 +25,18 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     echo "--- screen:" >&2
-    tmux capture-pane -p -t "$session" >&2 2>/dev/null || true
+    tm capture-pane -p -t "$session" >&2 2>/dev/null || true
     exit 1
 }
 
 # Starts the demo in a fresh tmux session. The pane records the terminal
 # settings before and after, and the exit code.
 start_demo() {
-    tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
-        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+    tm new-session -d -s "$session" -x 80 -y 25 \
+        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
 }
 
-screen() { tmux capture-pane -p -t "$session"; }
+screen() { tm capture-pane -p -t "$session"; }
 
 # Waits until the screen shows the text (a fixed string), up to 10 seconds.
 wait_for() {
@@ -38,13 +47,31 @@ wait_for() {
     fail "never saw: $1"
 }
 
-keys() { tmux send-keys -t "$session" "$@"; }
+keys() { tm send-keys -t "$session" "$@"; }
+
+# The process id of the installer running in the session's pane: the kirnex
+# process of the pane's own session (its shell leads one), never another
+# scenario's. Waits up to 5 seconds for it.
+installer_pid() {
+    local pane pid
+    pane=$(tm display -p -t "$session" '#{pane_pid}')
+    for _ in $(seq 1 100); do
+        pid=$(pgrep -x -s "$pane" kirnex || true)
+        if [ -n "$pid" ]; then
+            [ "$(wc -w <<< "$pid")" = 1 ] || fail "more than one installer in the pane: $pid"
+            echo "$pid"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no installer process in the pane"
+}
 
 # Sends a mouse click (SGR mouse report, 1-based cells) at 0-based x, y.
 click() {
     local x=$(($1 + 1)) y=$(($2 + 1))
-    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}M"
-    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}m"
+    tm send-keys -t "$session" -l $'\e'"[<0;${x};${y}M"
+    tm send-keys -t "$session" -l $'\e'"[<0;${x};${y}m"
 }
 
 double_click() {
@@ -69,7 +96,7 @@ expect_terminal_restored() {
     for _ in $(seq 1 100); do [ -s "$work/stty.after" ] && break; sleep 0.05; done
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings differ after exit"
     local flags
-    flags=$(tmux display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    flags=$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
     [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
 }
 

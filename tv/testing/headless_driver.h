@@ -19,7 +19,9 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    THeadlessDriver(int width, int height);
+    // unicode false: a terminal that shows only ASCII (a locale without
+    // UTF-8); the screen text then shows what such a terminal shows.
+    THeadlessDriver(int width, int height, bool unicode = true);
 
     // Script.
     THeadlessDriver& key(ushort keyCode, ushort controlKeyState = 0);
@@ -39,7 +41,8 @@ public:
     THeadlessDriver& then(std::function<void()> action);
     bool scriptEmpty() const { return script.empty(); }
 
-    // The screen as last flushed.
+    // The screen as last flushed (in ASCII, as the terminal shows it, when
+    // the driver reports no Unicode).
     std::string line(int y) const;
     std::vector<std::string> lines() const;
     std::string text() const;
@@ -59,7 +62,7 @@ public:
     // TDriver
     TPoint size() const override { return TPoint(width, height); }
     int colors() const override { return 16; }
-    bool unicode() const override { return true; }
+    bool unicode() const override { return unicode_; }
     void flush(const TScreenBuffer& screen, const TCursorState& cursor) override;
     bool nextEvent(TEvent& event, int timeoutMs) override;
     void suspend() override;
@@ -74,6 +77,7 @@ private:
         TPoint newSize{-1, -1};
     };
     int width, height;
+    bool unicode_;
     std::deque<Step> script;
     TScreenBuffer shown;
     TCursorState shownCursor;
