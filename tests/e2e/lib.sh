@@ -18,7 +18,8 @@ tm() { tmux -L "$server" -f /dev/null "$@"; }
 
 cleanup() {
     tm kill-server 2>/dev/null || true
-    rm -rf "$work"
+    # A pane's shell may still be writing its last file as the server goes.
+    rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 
