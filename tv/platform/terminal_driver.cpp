@@ -77,9 +77,10 @@ void restoreFromSignal() {
     giveBackFromSignal();
 }
 
+// Wakes the event loop: 'w' the size changed, 'c' continued after a stop.
 void wake(char why) {
-    if (wakeWrite >= 0) [[maybe_unused]]
-        ssize_t r = ::write(wakeWrite, &why, 1);
+    if (wakeWrite < 0) return;
+    [[maybe_unused]] ssize_t r = ::write(wakeWrite, &why, 1);
 }
 
 void onFatalSignal(int sig) {
