@@ -209,6 +209,7 @@ TEST_F(TerminalDriverTest, SplitSequenceIsStillOneKey) {
     ASSERT_TRUE(d.open(error)) << error;
     TEvent e;
     type("\x1b[");
+    EXPECT_FALSE(d.nextEvent(e, 0)); // the head is read, the decoder waits for more
     sleepMs(5);
     type("A");
     ASSERT_TRUE(d.nextEvent(e, 2000));
