@@ -264,6 +264,25 @@ TEST(DialogModal, CloseIconCancelsAModalDialog) {
     EXPECT_EQ(app.exec(s.dialog), cmCancel);
 }
 
+// Building the application shows nothing; the first flush is the whole
+// first screen, the dialog over the desktop, never the desktop alone first.
+TEST(DialogModal, FirstFlushShowsTheDialogComplete) {
+    THeadlessApp app;
+    EXPECT_EQ(app.driver.flushes, 0) << "building the application flushed";
+    Sample s = makeSample();
+    int flushesWhenWaiting = -1;
+    std::string firstScreen;
+    app.driver.then([&] {
+        flushesWhenWaiting = app.driver.flushes;
+        firstScreen = app.driver.text();
+    });
+    app.driver.key(kbEsc);
+    EXPECT_EQ(app.exec(s.dialog), cmCancel);
+    EXPECT_EQ(flushesWhenWaiting, 1);
+    EXPECT_NE(firstScreen.find("Sample"), std::string::npos) << firstScreen;
+    EXPECT_NE(firstScreen.find("Alpha"), std::string::npos) << firstScreen;
+}
+
 TEST(DialogModal, ScriptRunningDryFailsLoudly) {
     THeadlessApp app;
     Sample s = makeSample();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -321,6 +322,42 @@ TEST_F(DirListBoxTest, ChoosingAnEntrySendsChangeDirToTheOwner) {
     EXPECT_EQ(changes, (std::vector<std::string>{"c:/KAVRO/doc", "c:/KAVRO/doc/guide", "Drives"}));
     EXPECT_EQ(tree->directory(), "Drives");
     TObject::destroy(d);
+}
+
+// Holding the mouse button repeats: on the tree's scroll bar arrow, and below
+// the tree while dragging.
+TEST_F(DirListBoxTest, HeldButtonKeepsScrolling) {
+    FakeFs fs;
+    for (int i = 0; i < 30; ++i)
+        fs.subdirs["c:/big"].push_back("d" + std::to_string(100 + i));
+    TDirListBox::setDirSource(fs.source());
+    struct Case {
+        const char* what;
+        std::function<void(THeadlessDriver&)> script;
+        int focused;
+    };
+    // Rows: 0 Drives, 1 c:/, 2 big, 3.. d100..; the tree at screen rows 2..11,
+    // its bar at column 32 with the down arrow at row 11.
+    const Case cases[] = {
+        {"bar's down arrow held",
+         [](THeadlessDriver& d) { d.press(32, 11).hold(32, 11, 9).release(32, 11); }, 12},
+        {"dragged below the tree and held",
+         [](THeadlessDriver& d) { d.press(8, 11).move(8, 13).hold(8, 13, 4).release(8, 13); }, 14},
+    };
+    for (const Case& c : cases) {
+        auto* d = new TDialog(TRect(0, 0, 40, 16), "Tree");
+        auto* bar = new TScrollBar(TRect(32, 2, 33, 12));
+        d->insert(bar);
+        auto* tree = new TDirListBox(TRect(3, 2, 32, 12), bar);
+        tree->newDirectory("c:/big");
+        d->insert(tree);
+        c.script(app.driver);
+        app.driver.key(kbEsc);
+        TProgram::deskTop->execView(d);
+        EXPECT_EQ(tree->focused, c.focused) << c.what;
+        EXPECT_EQ(bar->value, c.focused) << c.what;
+        TObject::destroy(d);
+    }
 }
 
 TEST_F(DirListBoxTest, HasNoDataRecord) {

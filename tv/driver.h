@@ -57,7 +57,9 @@ public:
     virtual void flush(const TScreenBuffer& screen, const TCursorState& cursor) = 0;
 
     // Waits for the next event. timeoutMs < 0 waits for ever; returns false on
-    // time-out. A size change is delivered as evScreenResized.
+    // time-out. A size change, or a screen that must be painted anew in full,
+    // is delivered as evScreenResized. While a mouse button is held,
+    // evMouseAuto repeats with the last mouse position and buttons.
     virtual bool nextEvent(TEvent& event, int timeoutMs) = 0;
 
     // Hands the terminal to a child program (normal mode, screen left as it is)

@@ -206,8 +206,11 @@ ushort TGroup::execView(TView* p) {
     TheTopView = p;
     p->options &= ~ofSelectable;
     p->setState(sfModal, True);
+    // One flush shows the view with what it covers, not the screen without it first.
+    lock();
     setCurrent(p, enterSelect);
     if (!saveOwner) insert(p);
+    unlock();
     ushort result = p->execute();
     if (!saveOwner) remove(p);
     setCurrent(saveCurrent, leaveSelect);
@@ -262,9 +265,17 @@ void TGroup::lock() {
 void TGroup::unlock() {
     if (lockFlag > 0 && --lockFlag == 0) {
         drawView();
-        // The outermost unlock shows the result on the screen at once.
-        if (!isLocked()) TScreen::flushIfDirty();
+        // The outermost unlock shows the result on the screen at once; a
+        // group that is not on the screen yet has nothing to show.
+        if (!isLocked() && onScreen()) TScreen::flushIfDirty();
     }
+}
+
+bool TGroup::onScreen() const {
+    const TView* v = this;
+    while (v->owner)
+        v = v->owner;
+    return v == TScreen::root;
 }
 
 Boolean TGroup::isLocked() const {

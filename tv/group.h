@@ -36,6 +36,8 @@ public:
     void lock();
     void unlock();
     Boolean isLocked() const;
+    // Part of the view tree the screen shows.
+    bool onScreen() const;
 
     const std::vector<TView*>& subviews() const { return views; }
     TView* first() const { return views.empty() ? nullptr : views.back(); }

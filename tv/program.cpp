@@ -22,7 +22,6 @@ TProgram::TProgram()
     : TProgInit(&TProgram::initStatusLine, &TProgram::initMenuBar, &TProgram::initDeskTop),
       TGroup(screenExtent()) {
     application = this;
-    TScreen::root = this;
     TheTopView = nullptr;
     state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
     options = 0;
@@ -33,6 +32,9 @@ TProgram::TProgram()
     if (deskTop) insert(deskTop);
     if (statusLine) insert(statusLine);
     if (menuBar) insert(menuBar);
+    // Only now does the screen show the program: building it flushes nothing,
+    // so the first frame is the first complete screen.
+    TScreen::root = this;
 }
 
 TProgram::~TProgram() {

@@ -96,4 +96,32 @@ int cstrWidth(std::string_view title) {
     return w;
 }
 
+char asciiFallback(char32_t c) {
+    if (c < 0x80) return char(c);
+    struct Group {
+        std::u32string_view chars;
+        char ascii;
+    };
+    static constexpr Group groups[] = {
+        {U"─━┄┅┈┉╌╍═╴╶╸╺╼╾", '-'},
+        {U"│┃┆┇┊┋╎╏║╵╷╹╻╽╿", '|'},
+        {U"╱", '/'},
+        {U"╲", '\\'},
+        {U"╳", 'X'},
+        {U"░▀▄▌▐\u00A0", ' '}, // the desktop's light shade and the half-block shadows
+        {U"▒", ':'},
+        {U"▓█", '#'},
+        {U"■•", '*'},
+        {U"·", '.'},
+        {U"◄◀←", '<'},
+        {U"►▶→", '>'},
+        {U"▲↑", '^'},
+        {U"▼↓", 'v'},
+    };
+    for (const Group& g : groups)
+        if (g.chars.find(c) != std::u32string_view::npos) return g.ascii;
+    if (c >= 0x2500 && c <= 0x257F) return '+'; // the other box drawing: corners, tees, crossings
+    return '?';
+}
+
 } // namespace tv::text

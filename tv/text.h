@@ -24,6 +24,11 @@ size_t nextChar(std::string_view s, size_t pos);
 // Appends the UTF-8 bytes of one character.
 void appendUtf8(std::string& s, char32_t ch);
 
+// What a character is shown as where only ASCII can be shown: line graphics
+// as + - |, shades and blocks by their density, arrows as < > ^ v, anything
+// else outside ASCII as '?'.
+char asciiFallback(char32_t c);
+
 // Length of the text as shown, with the tildes of a hot-key title dropped.
 int cstrWidth(std::string_view title);
 

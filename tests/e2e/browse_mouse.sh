@@ -55,7 +55,7 @@ click_on "OK"
 wait_gone "Choose Directory"
 wait_for "a:/"
 click_on "Next"
-expect_exit 0
+save_autoexec_changes
 expect_terminal_restored
 expect_demo_packages_extracted
 echo "ok"

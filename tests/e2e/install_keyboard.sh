@@ -11,7 +11,7 @@ keys Enter
 wait_for "Enter KAVRO packages directory:"
 keys -l "A:"
 keys Enter
-expect_exit 0
+save_autoexec_changes
 expect_terminal_restored
 expect_demo_packages_extracted
 echo "ok"

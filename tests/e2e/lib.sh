@@ -1,33 +1,47 @@
-# Helpers for end-to-end scenarios: the real installer, started through the
-# README's run script, in a tmux pane of 80 x 25 (UTF-8, with the terminal type tmux gives its panes).
+# Helpers for end-to-end scenarios: the installer of the build under test
+# (KIRNEX_DIST_DIR, default build/dist), started through the README's run
+# script, in a tmux pane of 80 x 25 (UTF-8, with the terminal type tmux gives
+# its panes). Every scenario runs its own tmux server, never the user's.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+dist=${KIRNEX_DIST_DIR:-$repo/build/dist}
 work=$(mktemp -d /tmp/kirnex-e2e.XXXXXX)
-session="kirnex-e2e-$$"
+server="kirnex-e2e-$$"
+session="kirnex"
 demo="$work/demo"
+# Inside a user's tmux, TMUX names that server; ours is chosen with -L alone.
+unset TMUX TMUX_PANE
+
+# tmux on this scenario's own server, with no configuration file read.
+tm() { tmux -L "$server" -f /dev/null "$@"; }
 
 cleanup() {
-    tmux kill-session -t "$session" 2>/dev/null || true
-    rm -rf "$work"
+    tm kill-server 2>/dev/null || true
+    # A pane's shell may still be writing its last file as the server goes.
+    rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
     echo "--- screen:" >&2
-    tmux capture-pane -p -t "$session" >&2 2>/dev/null || true
+    tm capture-pane -p -t "$session" >&2 2>/dev/null || true
     exit 1
 }
 
-# Starts the demo in a fresh tmux session. The pane records the terminal
-# settings before and after, and the exit code.
+# Starts the demo in a fresh tmux session, on the scenario's demo machine
+# (made on the first run, kept for the next). The pane records the terminal
+# settings before and after, and the exit code. The machine runs without DOS
+# unless DOS_VERSION is set (7: numeric tails are looked at first).
 start_demo() {
-    tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
-        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+    rm -f "$work/code" "$work/stty.before" "$work/stty.after"
+    tm kill-session -t "$session" 2>/dev/null || true
+    tm new-session -d -s "$session" -x 80 -y 25 \
+        "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
 }
 
-screen() { tmux capture-pane -p -t "$session"; }
+screen() { tm capture-pane -p -t "$session"; }
 
 # Waits until the screen shows the text (a fixed string), up to 10 seconds.
 wait_for() {
@@ -38,13 +52,31 @@ wait_for() {
     fail "never saw: $1"
 }
 
-keys() { tmux send-keys -t "$session" "$@"; }
+keys() { tm send-keys -t "$session" "$@"; }
+
+# The process id of the installer running in the session's pane: the kirnex
+# process of the pane's own session (its shell leads one), never another
+# scenario's. Waits up to 5 seconds for it.
+installer_pid() {
+    local pane pid
+    pane=$(tm display -p -t "$session" '#{pane_pid}')
+    for _ in $(seq 1 100); do
+        pid=$(pgrep -x -s "$pane" kirnex || true)
+        if [ -n "$pid" ]; then
+            [ "$(wc -w <<< "$pid")" = 1 ] || fail "more than one installer in the pane: $pid"
+            echo "$pid"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no installer process in the pane"
+}
 
 # Sends a mouse click (SGR mouse report, 1-based cells) at 0-based x, y.
 click() {
     local x=$(($1 + 1)) y=$(($2 + 1))
-    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}M"
-    tmux send-keys -t "$session" -l $'\e'"[<0;${x};${y}m"
+    tm send-keys -t "$session" -l $'\e'"[<0;${x};${y}M"
+    tm send-keys -t "$session" -l $'\e'"[<0;${x};${y}m"
 }
 
 double_click() {
@@ -69,7 +101,7 @@ expect_terminal_restored() {
     for _ in $(seq 1 100); do [ -s "$work/stty.after" ] && break; sleep 0.05; done
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings differ after exit"
     local flags
-    flags=$(tmux display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    flags=$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
     [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
 }
 
@@ -79,4 +111,25 @@ expect_demo_packages_extracted() {
     for f in bin/README.TXT include/stdio.h kavro.env doc/guide/start/intro.txt doc/faq.txt lib/libkv.txt; do
         [ -f "$demo/drive_c/KAVRO/$f" ] || fail "C:/KAVRO/$f was not extracted"
     done
+}
+
+# The Update autoexec.bat dialog at the end: Save changes, then OK on its
+# message; C:/AUTOEXEC.BAT then holds the demo's file with the KAVRO lines for
+# the directory given (default C:/KAVRO), and C:/autoexec.zqb the file as it was.
+save_autoexec_changes() {
+    local dir=${1:-C:/KAVRO}
+    wait_for "Proposed autoexec.bat file:"
+    keys M-s
+    wait_for "file is saved as autoexec.zqb"
+    keys Enter
+    expect_exit 0
+    {
+        cat "$repo/demo/autoexec.bat"
+        printf '\r\nREM Following two lines were added by Kirnex, the KAVRO installer\r\n'
+        printf 'SET PATH=%s/bin;%%PATH%%\r\nSET KAVRO=%s/kavro.env\r\n' "$dir" "$dir"
+    } > "$work/autoexec.expected"
+    cmp -s "$demo/drive_c/AUTOEXEC.BAT" "$work/autoexec.expected" ||
+        fail "C:/AUTOEXEC.BAT is not the demo's file with the KAVRO lines"
+    cmp -s "$demo/drive_c/autoexec.zqb" "$repo/demo/autoexec.bat" ||
+        fail "C:/autoexec.zqb is not the demo's file as it was"
 }

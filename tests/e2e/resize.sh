@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 start_demo
 wait_for "Welcome to KAVRO"
-tmux resize-window -t "$session" -x 100 -y 30
+tm resize-window -t "$session" -x 100 -y 30
 for _ in $(seq 1 100); do
     line=$(screen | grep -n "Welcome to KAVRO" | head -1)
     [ "${line%%:*}" = 9 ] && break
@@ -13,7 +13,7 @@ done
 row=$(screen | grep -n "Welcome to KAVRO" | head -1 | cut -d: -f1)
 [ "$row" = 9 ] || fail "after the resize the title is on row $row, expected 9 (centred in 30 rows)"
 [ "$(screen | head -1 | wc -m)" -ge 100 ] || fail "the top row was not redrawn to 100 columns"
-tmux resize-window -t "$session" -x 40 -y 12
+tm resize-window -t "$session" -x 40 -y 12
 sleep 0.3
 keys Escape
 expect_exit 2

@@ -125,21 +125,21 @@ void TKeyDecoder::addSequence(std::string sequence, ushort keyCode, ushort contr
 
 void TKeyDecoder::feed(std::string_view bytes, long long nowMs) {
     if (bytes.empty()) return;
-    // After a pause, whatever was waiting can no longer be continued by these bytes.
-    if (nowMs - lastByteMs_ >= escapeDelayMs) {
-        settledEnd_ = buf_.size();
-        skippingCsi_ = false;
-    }
     buf_.append(bytes);
     lastByteMs_ = nowMs;
 }
 
 bool TKeyDecoder::next(TEvent& event, long long nowMs) {
     waiting_ = false;
+    if (nowMs - lastByteMs_ >= escapeDelayMs_) {
+        // A pause after the last byte: whatever is waiting can no longer be continued.
+        settledEnd_ = buf_.size();
+        skippingCsi_ = false;
+    }
     while (pos_ < buf_.size()) {
         bool settledSlice = pos_ < settledEnd_;
         size_t end = settledSlice ? settledEnd_ : buf_.size();
-        bool settled = settledSlice || nowMs - lastByteMs_ >= escapeDelayMs;
+        bool settled = settledSlice;
         std::string_view in(buf_.data() + pos_, end - pos_);
         size_t used = 0;
         TEvent ev;
@@ -147,7 +147,7 @@ bool TKeyDecoder::next(TEvent& event, long long nowMs) {
         if (r == Parse::NeedMore) {
             if (!settled) {
                 waiting_ = true;
-                return false;
+                break;
             }
             r = Parse::Swallow; // cannot happen by design; never stall on it
             used = in.size();
@@ -160,7 +160,21 @@ bool TKeyDecoder::next(TEvent& event, long long nowMs) {
         }
     }
     compact();
+    if (buttons_ && nowMs >= nextAutoMs_) {
+        event = TEvent();
+        event.what = evMouseAuto;
+        event.mouse.where = mouseWhere_;
+        event.mouse.buttons = buttons_;
+        event.mouse.controlKeyState = mouseState_;
+        // A caller that was busy gets one event now, not a burst to catch up.
+        nextAutoMs_ = std::max(nextAutoMs_ + autoRepeatIntervalMs, nowMs + 1);
+        return true;
+    }
     return false;
+}
+
+void TKeyDecoder::buttonsChanged(uchar before) {
+    if (!before && buttons_) nextAutoMs_ = lastByteMs_ + autoRepeatDelayMs;
 }
 
 void TKeyDecoder::compact() {
@@ -176,9 +190,18 @@ void TKeyDecoder::compact() {
 }
 
 int TKeyDecoder::waitMs(long long nowMs) const {
-    if (!waiting_) return -1;
-    long long left = escapeDelayMs - (nowMs - lastByteMs_);
-    return int(std::clamp<long long>(left, 0, escapeDelayMs));
+    long long wait = -1;
+    if (waiting_)
+        wait = std::clamp<long long>(escapeDelayMs_ - (nowMs - lastByteMs_), 0, escapeDelayMs_);
+    if (buttons_) {
+        long long untilAuto = std::clamp<long long>(nextAutoMs_ - nowMs, 0, autoRepeatDelayMs);
+        wait = wait < 0 ? untilAuto : std::min(wait, untilAuto);
+    }
+    return int(wait);
+}
+
+bool TKeyDecoder::settleDue(long long nowMs) const {
+    return waiting_ && nowMs - lastByteMs_ >= escapeDelayMs_;
 }
 
 void TKeyDecoder::reset() {
@@ -477,6 +500,11 @@ TKeyDecoder::Parse TKeyDecoder::mouseEvent(int code, int x, int y, bool release,
     if (code & 8) m.controlKeyState |= kbAltShift;
     if (code & 16) m.controlKeyState |= kbCtrlShift;
     int button = code & 3;
+    uchar before = buttons_;
+    if (!(code & 64)) {
+        mouseWhere_ = m.where;
+        mouseState_ = m.controlKeyState;
+    }
 
     if (code & 64) {
         if (release || button > 1) return Parse::Swallow; // horizontal wheel
@@ -488,6 +516,7 @@ TKeyDecoder::Parse TKeyDecoder::mouseEvent(int code, int x, int y, bool release,
     if (code & 32) {
         buttons_ |= buttonMask(button); // the press may have happened outside our window
         if (!buttons_) return Parse::Swallow;
+        buttonsChanged(before);
         ev.what = evMouseMove;
         m.eventFlags = meMouseMoved;
         m.buttons = buttons_;
@@ -505,6 +534,7 @@ TKeyDecoder::Parse TKeyDecoder::mouseEvent(int code, int x, int y, bool release,
     uchar mask = buttonMask(button);
     if (!mask) return Parse::Swallow;
     buttons_ |= mask;
+    buttonsChanged(before);
     ev.what = evMouseDown;
     m.buttons = buttons_;
     bool isDouble = !lastPress_.wasDouble && lastPress_.button == mask &&

@@ -41,7 +41,7 @@ std::vector<std::string> decodeAll(const std::string& bytes) {
     d.feed(bytes, 1000);
     std::vector<std::string> out;
     TEvent e;
-    while (d.next(e, 5000))
+    while (d.next(e, 1000 + d.escapeDelayMs())) // before any held button repeats
         out.push_back(describe(e));
     return out;
 }
@@ -198,19 +198,26 @@ TEST(KeyDecoder, SequencesInOneReadAndWhatIsSwallowed) {
 }
 
 TEST(KeyDecoder, EscWaitsBrieflyForTheRestOfASequence) {
-    TKeyDecoder d;
-    TEvent e;
-    EXPECT_EQ(d.waitMs(0), -1);
-    d.feed("\x1b", 0);
-    EXPECT_FALSE(d.next(e, 0));
-    EXPECT_EQ(d.waitMs(0), TKeyDecoder::escapeDelayMs);
-    EXPECT_EQ(d.waitMs(10), TKeyDecoder::escapeDelayMs - 10);
-    EXPECT_FALSE(d.next(e, TKeyDecoder::escapeDelayMs - 1));
-    ASSERT_TRUE(d.next(e, TKeyDecoder::escapeDelayMs));
-    EXPECT_EQ(describe(e), "evKeyDown kbEsc");
-    EXPECT_FALSE(d.next(e, 1000));
-    EXPECT_EQ(d.waitMs(1000), -1);
-    EXPECT_LT(TKeyDecoder::escapeDelayMs, 50); // Esc must feel immediate
+    for (int delay : {TKeyDecoder::defaultEscapeDelayMs, 0, 30, 1000}) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        TKeyDecoder d(true, delay);
+        EXPECT_EQ(d.escapeDelayMs(), delay);
+        TEvent e;
+        EXPECT_EQ(d.waitMs(0), -1);
+        d.feed("\x1b", 0);
+        if (delay > 0) {
+            EXPECT_FALSE(d.next(e, 0));
+            EXPECT_EQ(d.waitMs(0), delay);
+            EXPECT_EQ(d.waitMs(10), std::max(delay - 10, 0));
+            EXPECT_FALSE(d.next(e, delay - 1));
+            EXPECT_FALSE(d.settleDue(delay - 1));
+            EXPECT_TRUE(d.settleDue(delay));
+        }
+        ASSERT_TRUE(d.next(e, delay));
+        EXPECT_EQ(describe(e), "evKeyDown kbEsc");
+        EXPECT_FALSE(d.next(e, delay + 1000));
+        EXPECT_EQ(d.waitMs(delay + 1000), -1);
+    }
 }
 
 TEST(KeyDecoder, BytesArrivingSoonContinueTheSequence) {
@@ -237,23 +244,42 @@ TEST(KeyDecoder, BytesArrivingSoonContinueTheSequence) {
     EXPECT_EQ(std::string(e.keyDown.text, e.keyDown.textLength), "\xc3\xa9");
 }
 
-TEST(KeyDecoder, BytesAfterAPauseStartAfresh) {
-    // Even when nobody asked for events during the pause.
+TEST(KeyDecoder, BytesAfterAnObservedPauseStartAfresh) {
     TKeyDecoder d;
     TEvent e;
     d.feed("\x1b", 0);
-    d.feed("x", 100);
     ASSERT_TRUE(d.next(e, 100));
     EXPECT_EQ(describe(e), "evKeyDown kbEsc");
+    d.feed("x", 100);
     ASSERT_TRUE(d.next(e, 100));
     EXPECT_EQ(describe(e), "evKeyDown 'x' \"x\"");
 
     d.feed("\x1b[1;5", 200);
     EXPECT_FALSE(d.next(e, 200));
+    EXPECT_FALSE(d.next(e, 300)); // settled: an unfinished sequence means nothing
     d.feed("A", 300);
     ASSERT_TRUE(d.next(e, 300));
     EXPECT_EQ(describe(e), "evKeyDown 'A' \"A\"");
     EXPECT_FALSE(d.next(e, 300));
+}
+
+// A process that was busy reads the tail of a sequence long after its head:
+// the time stamps are when it read them, not when they arrived. Only a pause
+// that next() observed splits a sequence, so an arrow never becomes Esc.
+TEST(KeyDecoder, TailReadLateStillContinuesTheSequence) {
+    TKeyDecoder d;
+    TEvent e;
+    d.feed("\x1b", 0);
+    EXPECT_FALSE(d.next(e, 0));
+    d.feed("[A", 500);
+    ASSERT_TRUE(d.next(e, 500));
+    EXPECT_EQ(describe(e), "evKeyDown kbUp");
+    EXPECT_FALSE(d.next(e, 500));
+
+    d.feed("\x1b", 1000); // nobody asked in between: still one key
+    d.feed("OB", 1400);
+    ASSERT_TRUE(d.next(e, 1400));
+    EXPECT_EQ(describe(e), "evKeyDown kbDown");
 }
 
 TEST(KeyDecoder, OverlongSequenceIsSkippedWithoutBuffering) {
@@ -347,6 +373,53 @@ TEST(KeyDecoder, MouseReports) {
     }
 }
 
+// A held button repeats as evMouseAuto at the last reported place: first
+// after the delay, then at the interval; a busy caller gets one event, not a
+// burst; the release stops it, and nothing waits while no button is held.
+TEST(KeyDecoder, HeldButtonRepeats) {
+    TKeyDecoder d;
+    TEvent e;
+    auto autoAt = [&](long long t) -> std::string { return d.next(e, t) ? describe(e) : "none"; };
+    const int first = TKeyDecoder::autoRepeatDelayMs, step = TKeyDecoder::autoRepeatIntervalMs;
+    d.feed("\x1b[<0;5;6M", 1000);
+    ASSERT_TRUE(d.next(e, 1000));
+    EXPECT_EQ(e.what, evMouseDown);
+    EXPECT_EQ(d.waitMs(1000), first);
+    EXPECT_EQ(autoAt(1000 + first - 1), "none");
+    EXPECT_EQ(autoAt(1000 + first), "evMouseAuto (4,5) buttons=1");
+    EXPECT_EQ(d.waitMs(1000 + first), step);
+    EXPECT_EQ(autoAt(1000 + first + step - 1), "none");
+    d.feed("\x1b[<32;9;6M", 1000 + first + step - 1); // dragged with the button held
+    ASSERT_TRUE(d.next(e, 1000 + first + step - 1));
+    EXPECT_EQ(e.what, evMouseMove);
+    EXPECT_EQ(autoAt(1000 + first + step), "evMouseAuto (8,5) buttons=1");
+    EXPECT_EQ(autoAt(1000 + first + 10 * step), "evMouseAuto (8,5) buttons=1");
+    EXPECT_EQ(autoAt(1000 + first + 10 * step), "none") << "no burst to catch up";
+    d.feed("\x1b[<0;9;6m", 3000);
+    ASSERT_TRUE(d.next(e, 3000));
+    EXPECT_EQ(e.what, evMouseUp);
+    EXPECT_EQ(d.waitMs(3000), -1);
+    EXPECT_EQ(autoAt(10000), "none");
+
+    // The X10 report of a press, and the wheel, which is no held button.
+    d.feed("\x1b[M !!", 20000);
+    ASSERT_TRUE(d.next(e, 20000));
+    EXPECT_EQ(autoAt(20000 + first), "evMouseAuto (0,0) buttons=1");
+    d.feed("\x1b[M#!!", 20500);
+    ASSERT_TRUE(d.next(e, 20500));
+    EXPECT_EQ(e.what, evMouseUp);
+    d.feed("\x1b[<64;3;3M", 21000);
+    ASSERT_TRUE(d.next(e, 21000));
+    EXPECT_EQ(e.what, evMouseWheel);
+    EXPECT_EQ(d.waitMs(21000), -1);
+
+    d.feed("\x1b[<2;3;3M", 22000); // reset lets go of held buttons
+    ASSERT_TRUE(d.next(e, 22000));
+    d.reset();
+    EXPECT_EQ(d.waitMs(22000), -1);
+    EXPECT_EQ(autoAt(30000), "none");
+}
+
 TEST(KeyDecoder, DoubleClick) {
     struct Press {
         long long atMs;
@@ -399,7 +472,7 @@ TEST(KeyDecoder, RandomBytesNeverBreakIt) {
     const std::string alphabet = "\x1b\x1b\x1b[[[OOO<;;;0123456789MmZ~$^@ACDHFPQRS\r\t\x7f\x03"
                                  "ab\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xc0\x80\x20";
     long long t = 0;
-    size_t fed = 0, events = 0;
+    size_t fed = 0, events = 0, autos = 0;
     TKeyDecoder d;
     for (int round = 0; round < 20000; ++round) {
         std::string chunk;
@@ -430,17 +503,23 @@ TEST(KeyDecoder, RandomBytesNeverBreakIt) {
                 EXPECT_GE(e.mouse.where.y, 0);
                 EXPECT_NE(e.mouse.buttons, 0);
                 break;
+            case evMouseAuto:
+                EXPECT_NE(e.mouse.buttons, 0);
+                ++autos;
+                break;
             case evMouseWheel: EXPECT_TRUE(e.mouse.wheel == mwUp || e.mouse.wheel == mwDown); break;
             default: FAIL() << "unexpected event kind " << e.what;
             }
         }
         int wait = d.waitMs(t);
         EXPECT_GE(wait, -1);
-        EXPECT_LE(wait, TKeyDecoder::escapeDelayMs);
+        EXPECT_LE(wait, std::max(d.escapeDelayMs(), TKeyDecoder::autoRepeatDelayMs));
     }
-    EXPECT_LE(events, fed);
-    // After a pause everything pending is settled and the decoder is in step again.
+    EXPECT_LE(events - autos, fed);
+    // After a pause everything pending is settled and the decoder is in step
+    // again (buttons random bytes left held are let go).
     TEvent e;
+    d.feed("\x1b[<0;1;1m\x1b[<1;1;1m\x1b[<2;1;1m", t + 500);
     while (d.next(e, t + 1000)) {
     }
     EXPECT_EQ(d.waitMs(t + 1000), -1);

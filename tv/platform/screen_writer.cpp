@@ -122,31 +122,7 @@ void TScreenWriter::forgetTerminalState(bool cursorHidden) {
 }
 
 char TScreenWriter::asciiFallback(char32_t c) {
-    if (c < 0x80) return char(c);
-    struct Group {
-        std::u32string_view chars;
-        char ascii;
-    };
-    static constexpr Group groups[] = {
-        {U"─━┄┅┈┉╌╍═╴╶╸╺╼╾", '-'},
-        {U"│┃┆┇┊┋╎╏║╵╷╹╻╽╿", '|'},
-        {U"╱", '/'},
-        {U"╲", '\\'},
-        {U"╳", 'X'},
-        {U"░▀▄▌▐\u00A0", ' '}, // the desktop's light shade and the half-block shadows
-        {U"▒", ':'},
-        {U"▓█", '#'},
-        {U"■•", '*'},
-        {U"·", '.'},
-        {U"◄◀←", '<'},
-        {U"►▶→", '>'},
-        {U"▲↑", '^'},
-        {U"▼↓", 'v'},
-    };
-    for (const Group& g : groups)
-        if (g.chars.find(c) != std::u32string_view::npos) return g.ascii;
-    if (c >= 0x2500 && c <= 0x257F) return '+'; // the other box drawing: corners, tees, crossings
-    return '?';
+    return tv::text::asciiFallback(c);
 }
 
 TScreenWriter::Pen TScreenWriter::penOf(TColorAttr attr) const {
@@ -327,19 +303,13 @@ std::string TScreenWriter::glyphBytes(char32_t glyph) const {
     return s;
 }
 
-// rep takes its character as one byte. Terminals whose entry has rep in the
-// usual form "%p1%c" + repeat-the-last-character (xterm's "ESC [ n b") repeat
-// any character, so a UTF-8 glyph is written once and the tail repeats it; this
-// is what keeps a patterned desktop cheap. Multiplexers such as tmux repeat
-// only ASCII, and their own terminal types (screen, tmux) do not offer rep.
+// rep repeats "the preceding graphic character", and only a single-byte ASCII
+// one is repeated everywhere: tmux (3.3a and most distributions' builds) and
+// many emulators repeat nothing after a UTF-8 glyph although their entries
+// announce rep. Space counts as graphic here, as ECMA-48 says for REP.
 std::string TScreenWriter::repString(char32_t glyph, int count) const {
-    if (caps_.rep.empty() || count < 2) return {};
-    if (glyph < 0x80) return param(caps_.rep, int(glyph), count);
-    static constexpr std::string_view charFirst = "%p1%c";
-    if (!unicode_ || caps_.rep.compare(0, charFirst.size(), charFirst) != 0) return {};
-    std::string tail = param(caps_.rep, 'x', count);
-    if (tail.empty() || tail[0] != 'x') return {};
-    return glyphBytes(glyph) + tail.substr(1);
+    if (caps_.rep.empty() || count < 2 || glyph < 0x20 || glyph > 0x7E) return {};
+    return param(caps_.rep, int(glyph), count);
 }
 
 std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorState& cursor) {
@@ -406,8 +376,11 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
             setPen(cell);
             int run = 1;
             if (cell.width == 1 && !corner) {
+                // A repeated run must not reach a corner cell that scrolls.
+                bool cornerScrolls = y == height_ - 1 && caps_.am && !caps_.xenl;
+                int runEnd = cornerScrolls ? std::min(w, width_ - 1) : w;
                 int lastDirty = x;
-                for (int i = x + 1; i < w; ++i) {
+                for (int i = x + 1; i < runEnd; ++i) {
                     const Shown& c = row[size_t(i)];
                     if (c.glyph != cell.glyph || c.width != 1 || !penFits(pen_, c)) break;
                     if (dirty[size_t(i)]) lastDirty = i;

@@ -63,21 +63,34 @@ TTermCaps monoCaps() { // vt100 style: no colour, no bce, no delayed wrap
     return c;
 }
 
-// A small model of an xterm: just the controls the writer may use. Anything
-// else it is sent fails the test, and it fails when the screen would scroll.
+// A small model of an xterm, as strict as the strictest terminal the writer
+// meets: just the controls the writer may use, and anything else it is sent
+// fails the test; it fails when the screen would scroll, and when rep follows
+// anything but a printed single-byte ASCII character (tmux and many emulators
+// repeat nothing else). Without bce an erase leaves an unknown background.
 class Terminal {
 public:
+    static constexpr int unknownColor = -2;
     struct Cell {
         char32_t ch = ' ';
         int fg = -1, bg = -1;
         bool bold = false, reverse = false;
     };
+    struct Options {
+        bool xenl = true;
+        bool bce = true;
+        bool ignoresRep = false; // announces rep but repeats nothing at all
+    };
 
-    Terminal(int w, int h, bool xenl) : w_(w), h_(h), xenl_(xenl), cells_(size_t(w * h)) {}
+    Terminal(int w, int h, bool xenl) : Terminal(w, h, Options{xenl, true, false}) {}
+    Terminal(int w, int h, Options o)
+        : w_(w), h_(h), xenl_(o.xenl), bce_(o.bce), ignoresRep_(o.ignoresRep),
+          cells_(size_t(w * h)) {}
 
     void feed(const std::string& bytes) {
         for (size_t i = 0; i < bytes.size();) {
             unsigned char c = (unsigned char)bytes[i];
+            if (c < 0x20 && c != 0x1b) lastGraphic_ = -1; // escapes see to it themselves
             if (c == 0x1b) {
                 i = escape(bytes, i);
             } else if (c == '\r') {
@@ -108,7 +121,7 @@ public:
 
 private:
     void print(char32_t c) {
-        last_ = c;
+        lastGraphic_ = c >= 0x20 && c < 0x7f ? int(c) : -1;
         int cw = c < 0x80 ? 1 : std::max(::wcwidth(wchar_t(c)), 1);
         if (wrap_) {
             if (y_ + 1 >= h_) ADD_FAILURE() << "wrapping past the last row scrolls";
@@ -153,11 +166,14 @@ private:
             breakWide(x);
             Cell& c = cell(x, y_);
             c = Cell();
-            c.bg = pen_.bg; // back colour erase
+            // Back colour erase; without it, what colour shows is anyone's guess.
+            c.bg = bce_ || pen_.bg < 0 ? pen_.bg : unknownColor;
         }
     }
 
     size_t escape(const std::string& b, size_t i) {
+        int last = lastGraphic_; // any control sequence ends what rep may repeat
+        lastGraphic_ = -1;
         if (i + 1 < b.size() && b[i + 1] == '(') return i + 3; // character set: ignored
         if (i + 1 >= b.size() || b[i + 1] != '[') {
             ADD_FAILURE() << "unexpected escape";
@@ -202,8 +218,14 @@ private:
         case 'K': erase(x_, w_); break;
         case 'b': {
             int count = arg(0, 1);
-            for (int k = 0; k < count; ++k)
-                print(last_);
+            if (last < 0) {
+                ADD_FAILURE() << "rep not right after a printed ASCII character";
+                return j + 1;
+            }
+            if (!ignoresRep_)
+                for (int k = 0; k < count; ++k)
+                    print(char32_t(last));
+            lastGraphic_ = -1;
             return j + 1;
         }
         case 'm': sgr(n); break;
@@ -239,12 +261,12 @@ private:
     Cell& cell(int x, int y) { return cells_[size_t(y * w_ + x)]; }
 
     int w_, h_;
-    bool xenl_;
+    bool xenl_, bce_, ignoresRep_;
     std::vector<Cell> cells_;
     int x_ = 0, y_ = 0;
     bool wrap_ = false, autoMargin_ = true, cursorVisible_ = true;
     Cell pen_;
-    char32_t last_ = ' ';
+    int lastGraphic_ = -1; // the character rep may repeat, -1 for none
 };
 
 constexpr int pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -381,11 +403,14 @@ TEST_F(ScreenWriterTest, RunsUseRepeatAndErase) {
     EXPECT_NE(out.find("x\x1b[79b"), std::string::npos) << out;
     EXPECT_LT(out.size(), 20u);
 
-    // A UTF-8 glyph is written once and repeated by the same sequence.
+    // Any other glyph is written out: many terminals repeat only ASCII.
     put(s, 0, 4, std::u32string(80, U'═'), 0x17);
     out = w.compose(s, hidden());
-    EXPECT_NE(out.find("═\x1b[79b"), std::string::npos) << out;
-    EXPECT_LT(out.size(), 20u);
+    std::string line;
+    for (int i = 0; i < 80; ++i)
+        line += "═";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find('b'), std::string::npos) << out;
 
     put(s, 0, 3, std::u32string(80, U' '), 0x17); // back to blank: one erase
     out = w.compose(s, hidden());
@@ -591,53 +616,79 @@ TEST_F(ScreenWriterTest, CornerCellWithoutDelayedWrap) {
 
 // Random screens and random edits: after every flush the terminal shows
 // exactly the screen, whatever moves, repeats and erases were chosen.
-void randomSession(const TTermCaps& caps, bool unicode, bool xenl, unsigned seed) {
+// The first glyph fills the first screen and boxes.
+constexpr std::u32string_view randomGlyphs = U"    aabx-─│┌┐═║╔╝░▒▄▀■é";
+constexpr TColorAttr randomAttrs[] = {0x17, 0x1F, 0x70, 0x7F, 0x2E, 0x30, 0x08, 0x4E, 0x07};
+
+// Keeps every wide character whole: a continuation cell only right of one.
+void mendWide(TScreenBuffer& s) {
+    int W = s.width, H = s.height;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (s.at(x, y).ch == 0 && (x == 0 || s.at(x - 1, y).ch != U'中')) s.at(x, y).ch = U' ';
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x + 1 < W; ++x)
+            if (s.at(x, y).ch == U'中' && s.at(x + 1, y).ch != 0) s.at(x, y).ch = U'x';
+    for (int y = 0; y < H; ++y)
+        if (s.at(W - 1, y).ch == U'中') s.at(W - 1, y).ch = U'x';
+}
+
+void randomChange(TScreenBuffer& s, std::mt19937& rng, std::u32string_view glyphs) {
+    const int W = s.width, H = s.height;
+    int kind = int(rng() % 6);
+    int y = int(rng() % unsigned(H)), x = int(rng() % unsigned(W));
+    TColorAttr a = randomAttrs[rng() % std::size(randomAttrs)];
+    if (kind == 0) { // a run on one row
+        int len = int(rng() % unsigned(W - x)) + 1;
+        char32_t g = glyphs[rng() % glyphs.size()];
+        for (int i = 0; i < len; ++i)
+            s.at(x + i, y) = TScreenCell{g, a};
+    } else if (kind == 1) { // a wide character
+        if (x + 1 < W) {
+            s.at(x, y) = TScreenCell{U'中', a};
+            s.at(x + 1, y) = TScreenCell{0, a};
+        }
+    } else if (kind == 2) { // a single cell
+        s.at(x, y) = TScreenCell{glyphs[rng() % glyphs.size()], a};
+    } else if (kind == 3) { // a colour change only
+        s.at(x, y).attr = a;
+    } else if (kind == 4) { // a box
+        int w2 = std::min(int(rng() % 10) + 2, W - x), h2 = std::min(int(rng() % 4) + 2, H - y);
+        for (int j = 0; j < h2; ++j)
+            for (int i = 0; i < w2; ++i)
+                s.at(x + i, y + j) = TScreenCell{glyphs[0], a};
+    } else { // a whole new screen of runs
+        for (int yy = 0; yy < H; ++yy)
+            for (int xx = 0; xx < W;) {
+                int len = std::min(int(rng() % 12) + 1, W - xx);
+                TScreenCell c{glyphs[rng() % glyphs.size()],
+                              randomAttrs[rng() % std::size(randomAttrs)]};
+                for (int i = 0; i < len; ++i)
+                    s.at(xx + i, yy) = c;
+                xx += len;
+            }
+    }
+    mendWide(s);
+    if (s.at(W - 1, H - 1).ch == U'中') s.at(W - 1, H - 1).ch = U'x';
+}
+
+void randomSession(const TTermCaps& caps, bool unicode, Terminal::Options term, unsigned seed,
+                   std::u32string_view glyphs = randomGlyphs) {
     std::mt19937 rng(seed);
     const int W = 30, H = 8;
     TScreenWriter w(caps, unicode);
     w.resize(W, H);
-    Terminal t(W, H, xenl);
+    Terminal t(W, H, term);
     int colorCount = w.colorCount();
-    const std::u32string glyphs = U"   aab─│┌░▒■é";
-    const TColorAttr attrs[] = {0x17, 0x1F, 0x70, 0x7F, 0x2E, 0x30, 0x08, 0x4E};
     TScreenBuffer s = screenOf(W, H, 0x17);
+    for (TScreenCell& c : s.cells)
+        c.ch = glyphs[0];
     for (int step = 0; step < 400; ++step) {
-        int kind = int(rng() % 5);
-        int y = int(rng() % H), x = int(rng() % W);
-        TColorAttr a = attrs[rng() % 8];
-        if (kind == 0) { // a run on one row
-            int len = int(rng() % (W - x)) + 1;
-            char32_t g = glyphs[rng() % glyphs.size()];
-            for (int i = 0; i < len; ++i)
-                s.at(x + i, y) = TScreenCell{g, a};
-        } else if (kind == 1) { // a wide character
-            if (x + 1 < W) {
-                s.at(x, y) = TScreenCell{U'中', a};
-                s.at(x + 1, y) = TScreenCell{0, a};
-            }
-        } else if (kind == 2) { // a single cell
-            s.at(x, y) = TScreenCell{glyphs[rng() % glyphs.size()], a};
-        } else if (kind == 3) { // a colour change only
-            s.at(x, y).attr = a;
-        } else { // a box
-            int w2 = std::min(int(rng() % 10) + 2, W - x), h2 = std::min(int(rng() % 4) + 2, H - y);
-            for (int j = 0; j < h2; ++j)
-                for (int i = 0; i < w2; ++i)
-                    s.at(x + i, y + j) = TScreenCell{U' ', a};
-        }
-        // A continuation cell whose wide character was overwritten is a stray.
-        for (int yy = 0; yy < H; ++yy)
-            for (int xx = 0; xx < W; ++xx)
-                if (s.at(xx, yy).ch == 0 && (xx == 0 || s.at(xx - 1, yy).ch != U'中'))
-                    s.at(xx, yy).ch = U' ';
-        for (int yy = 0; yy < H; ++yy)
-            for (int xx = 0; xx + 1 < W; ++xx)
-                if (s.at(xx, yy).ch == U'中' && s.at(xx + 1, yy).ch != 0) s.at(xx, yy).ch = U'x';
-        if (s.at(W - 1, H - 1).ch == U'中') s.at(W - 1, H - 1).ch = U'x';
+        randomChange(s, rng, glyphs);
         TCursorState cursor = rng() % 3 ? at(int(rng() % W), int(rng() % H)) : hidden();
         if (step % 97 == 96) w.forgetTerminalState();
         t.feed(w.compose(s, cursor));
-        std::string context = "step " + std::to_string(step);
+        std::string context = "seed " + std::to_string(seed) + " step " + std::to_string(step);
         expectShows(t, s, colorCount, unicode, context);
         if (cursor.visible) {
             ASSERT_TRUE(t.cursorVisible()) << context;
@@ -656,22 +707,45 @@ TEST_F(ScreenWriterTest, RandomEditsAlwaysShowTheScreen) {
     bare.cuf1 = bare.cub1 = bare.cuu1 = bare.cud1 = bare.cr = "";
     bare.rep = bare.ech = bare.el = "";
     bare.bce = false;
+    TTermCaps screenCaps = eightColorCaps(); // screen: no bce, no rep, no ech
+    screenCaps.bce = false;
+    screenCaps.ech.clear();
+    TTermCaps repNoBce = xtermCaps();
+    repNoBce.bce = false;
+    TTermCaps repNoXenl = xtermCaps();
+    repNoXenl.xenl = false;
     struct Variant {
         const char* name;
         TTermCaps caps;
-        bool unicode, xenl;
+        bool unicode;
+        Terminal::Options term;
     };
     const Variant variants[] = {
-        {"xterm", xtermCaps(), true, true},
-        {"xterm without UTF-8", xtermCaps(), false, true},
-        {"eight colours", eightColorCaps(), true, true},
-        {"monochrome vt100", monoCaps(), true, false},
-        {"bare", bare, true, true},
+        {"xterm", xtermCaps(), true, {}},
+        {"xterm without UTF-8", xtermCaps(), false, {}},
+        {"eight colours", eightColorCaps(), true, {}},
+        {"monochrome vt100", monoCaps(), true, {false, false, false}},
+        {"screen, without bce", screenCaps, true, {true, false, false}},
+        {"rep without bce", repNoBce, true, {true, false, false}},
+        {"rep without delayed wrap", repNoXenl, true, {false, true, false}},
+        {"bare", bare, true, {true, false, false}},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         for (unsigned seed = 1; seed <= 3; ++seed)
-            randomSession(v.caps, v.unicode, v.xenl, seed);
+            randomSession(v.caps, v.unicode, v.term, seed);
+    }
+}
+
+// A terminal whose entry announces rep but which repeats nothing at all still
+// shows every run of other glyphs: the pattern, frames, shadows, wide text.
+TEST_F(ScreenWriterTest, RunsOfOtherGlyphsNeedNoRepeat) {
+    for (bool bce : {true, false}) {
+        TTermCaps caps = xtermCaps();
+        caps.bce = bce;
+        SCOPED_TRACE(bce ? "with bce" : "without bce");
+        for (unsigned seed = 1; seed <= 3; ++seed)
+            randomSession(caps, true, {true, bce, true}, seed, U"─│═║╔╝░▒▄▀■é");
     }
 }
 

@@ -23,13 +23,21 @@ constexpr const char* mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // Everything a signal handler needs, prepared beforehand: handlers may only
-// use async-signal-safe calls (write, tcsetattr, sigaction, raise).
+// use async-signal-safe calls (write, tcsetattr, tcgetpgrp, sigaction,
+// sigprocmask, raise).
 struct SignalRestore {
-    volatile sig_atomic_t armed = 0;
+    volatile sig_atomic_t armed = 0; // a driver is open: give the terminal back on a fatal signal
+    // Who has the terminal: nobody (a child program, or closed), us (raw mode,
+    // our screen), or nobody because we gave it back to stop.
+    enum : sig_atomic_t { notOurs, ours, givenBackToStop };
+    volatile sig_atomic_t mode = notOurs;
+    volatile sig_atomic_t continues = 0; // SIGCONTs seen
     int outFd = -1, inFd = -1;
-    termios original{};
-    char bytes[512];
-    size_t length = 0;
+    termios original{}, raw{};
+    // Pre-built bytes, in a buffer that open() grows to fit (never cut):
+    // `leave` gives the terminal back, `enter` takes it again.
+    char* bytes = nullptr;
+    size_t capacity = 0, leaveLength = 0, enterLength = 0;
 };
 SignalRestore signalRestore;
 int wakeWrite = -1;
@@ -40,24 +48,39 @@ constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 constexpr int fatalCount = int(sizeof fatalSignals / sizeof fatalSignals[0]);
 struct sigaction previousFatal[fatalCount];
 bool installedFatal[fatalCount];
-struct sigaction previousWinch;
+struct sigaction previousWinch, previousStop, previousContinue;
+bool installedStop = false;
 // A crash from a stack overflow can only be handled on a stack of its own.
 alignas(16) char alternateStack[64 * 1024];
 
-void restoreFromSignal() {
-    if (!signalRestore.armed) return;
-    signalRestore.armed = 0;
-    ssize_t off = 0, n = ssize_t(signalRestore.length);
-    while (off < n) {
-        ssize_t r = ::write(signalRestore.outFd, signalRestore.bytes + off, size_t(n - off));
+void writeFromSignal(const char* bytes, size_t length) {
+    size_t off = 0;
+    while (off < length) {
+        ssize_t r = ::write(signalRestore.outFd, bytes + off, length - off);
         if (r > 0)
-            off += r;
+            off += size_t(r);
         else if (r < 0 && errno == EINTR)
             continue;
         else
             break;
     }
+}
+
+void giveBackFromSignal() {
+    writeFromSignal(signalRestore.bytes, signalRestore.leaveLength);
     ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
+}
+
+void restoreFromSignal() {
+    if (!signalRestore.armed) return;
+    signalRestore.armed = 0;
+    giveBackFromSignal();
+}
+
+// Wakes the event loop: 'w' the size changed, 'c' continued after a stop.
+void wake(char why) {
+    if (wakeWrite < 0) return;
+    [[maybe_unused]] ssize_t r = ::write(wakeWrite, &why, 1);
 }
 
 void onFatalSignal(int sig) {
@@ -75,11 +98,72 @@ void onFatalSignal(int sig) {
 
 void onWinch(int) {
     int savedErrno = errno;
-    if (wakeWrite >= 0) {
-        char c = 'w';
-        [[maybe_unused]] ssize_t r = ::write(wakeWrite, &c, 1);
+    wake('w');
+    errno = savedErrno;
+}
+
+void installStopHandler();
+
+// Raw mode and our screen again, unless a child program has the terminal or
+// we run in the background (where taking it would stop us again).
+void takeBackFromSignal() {
+    if (!signalRestore.armed || signalRestore.mode == SignalRestore::notOurs) return;
+    pid_t foreground = ::tcgetpgrp(signalRestore.inFd); // fails when not our controlling terminal
+    if (foreground >= 0 && foreground != ::getpgrp()) return;
+    ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.raw);
+    writeFromSignal(signalRestore.bytes + signalRestore.leaveLength, signalRestore.enterLength);
+    signalRestore.mode = SignalRestore::ours;
+}
+
+// SIGTSTP from outside (kill, a job-control shell): the terminal goes back to
+// its normal mode and the main screen before the process stops. Ctrl+Z typed
+// in raw mode is a key, not this signal.
+void onStop(int) {
+    int savedErrno = errno;
+    if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
+        giveBackFromSignal();
+        signalRestore.mode = SignalRestore::givenBackToStop;
+    }
+    // Stop as the default action would, then take the handler back.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sig_atomic_t continuesBefore = signalRestore.continues;
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, &previous); // stops here until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    installStopHandler();
+    // The kernel drops the stop of a process group that no shell watches
+    // (an orphaned one): nobody would send SIGCONT, so take the terminal back now.
+    if (signalRestore.continues == continuesBefore) {
+        takeBackFromSignal();
+        wake('c');
     }
     errno = savedErrno;
+}
+
+// SIGCONT: raw mode and our screen again at once (before anything else is
+// written), then the event loop repaints the whole screen. In the background
+// the terminal is left alone (taking it would stop us again); the SIGCONT of
+// the shell's fg comes back here.
+void onContinue(int) {
+    int savedErrno = errno;
+    signalRestore.continues = signalRestore.continues + 1;
+    takeBackFromSignal();
+    wake('c');
+    errno = savedErrno;
+}
+
+void installStopHandler() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onStop;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    ::sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void onExit() {
@@ -98,6 +182,16 @@ long long nowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// ESCDELAY, in milliseconds, as curses programs read it.
+int escapeDelayFromEnvironment() {
+    const char* v = std::getenv("ESCDELAY");
+    if (!v || !*v) return TKeyDecoder::defaultEscapeDelayMs;
+    char* end = nullptr;
+    long ms = std::strtol(v, &end, 10);
+    if (*end || ms < 0 || ms > 10000) return TKeyDecoder::defaultEscapeDelayMs;
+    return int(ms);
 }
 
 std::string capString(const char* name) {
@@ -261,7 +355,7 @@ bool TTerminalDriver::open(std::string& error) {
     readSize();
     writer_->resize(size_.x, size_.y);
 
-    decoder_ = TKeyDecoder(unicode_);
+    decoder_ = TKeyDecoder(unicode_, escapeDelayFromEnvironment());
     addTerminfoKeys(decoder_);
 
     // smkx switches the cursor keys and the keypad into the "application"
@@ -279,14 +373,23 @@ bool TTerminalDriver::open(std::string& error) {
 
     // A signal may arrive in the middle of a flush: CAN first aborts a
     // half-written escape sequence, so the restoring bytes are not swallowed
-    // as its parameters.
-    std::string restore = "\x18" + leaveBytes_;
-    size_t len = std::min(restore.size(), sizeof signalRestore.bytes);
-    std::memcpy(signalRestore.bytes, restore.data(), len);
-    signalRestore.length = len;
+    // as its parameters. The buffer grows to fit whatever the terminal's
+    // description makes of them; no handler reads it while disarmed.
+    std::string leave = "\x18" + leaveBytes_, enter = "\x18" + enterBytes_;
+    size_t needed = leave.size() + enter.size();
+    if (needed > signalRestore.capacity) {
+        delete[] signalRestore.bytes;
+        signalRestore.bytes = new char[needed];
+        signalRestore.capacity = needed;
+    }
+    std::memcpy(signalRestore.bytes, leave.data(), leave.size());
+    std::memcpy(signalRestore.bytes + leave.size(), enter.data(), enter.size());
+    signalRestore.leaveLength = leave.size();
+    signalRestore.enterLength = enter.size();
     signalRestore.outFd = out_;
     signalRestore.inFd = in_;
     signalRestore.original = original_;
+    signalRestore.raw = rawModes();
 
     stack_t altStack{};
     altStack.ss_sp = alternateStack;
@@ -309,6 +412,14 @@ bool TTerminalDriver::open(std::string& error) {
     winch.sa_handler = onWinch;
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, &previousWinch);
+    struct sigaction cont = winch;
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART | SA_ONSTACK;
+    ::sigaction(SIGCONT, &cont, &previousContinue);
+    // Stopping stays impossible where it was meant to be (SIGTSTP ignored).
+    installedStop = ::sigaction(SIGTSTP, nullptr, &previousStop) == 0 &&
+                    ((previousStop.sa_flags & SA_SIGINFO) || previousStop.sa_handler != SIG_IGN);
+    if (installedStop) installStopHandler();
     static bool atexitRegistered = false;
     if (!atexitRegistered) atexitRegistered = std::atexit(onExit) == 0;
 
@@ -318,11 +429,17 @@ bool TTerminalDriver::open(std::string& error) {
     setRaw();
     signalRestore.armed = 1;
     writeAll(enterBytes_);
+    signalRestore.mode = SignalRestore::ours;
     writer_->forgetTerminalState(true);
     return true;
 }
 
 void TTerminalDriver::setRaw() {
+    termios raw = rawModes();
+    ::tcsetattr(in_, TCSADRAIN, &raw);
+}
+
+termios TTerminalDriver::rawModes() const {
     termios raw = original_;
     // ISIG off: Ctrl+C, Ctrl+Z and Ctrl+\ arrive as keys. IXON off: Ctrl+S and
     // Ctrl+Q too, instead of stopping the output. OPOST off: "\n" moves down
@@ -334,7 +451,7 @@ void TTerminalDriver::setRaw() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    ::tcsetattr(in_, TCSADRAIN, &raw);
+    return raw;
 }
 
 void TTerminalDriver::readSize() {
@@ -363,26 +480,29 @@ void TTerminalDriver::writeAll(const std::string& bytes) {
 }
 
 void TTerminalDriver::flush(const TScreenBuffer& screen, const TCursorState& cursor) {
-    // While a child program has the terminal, nothing is drawn; the copy of
-    // the screen stays as it was, so the next flush after resume is exact.
-    if (!open_ || suspended_) return;
+    // While a child program has the terminal, or we are stopped in the
+    // background, nothing is drawn; the copy of the screen stays as it was,
+    // so the next flush after resume is exact.
+    if (!open_ || suspended_ || signalRestore.mode != SignalRestore::ours) return;
     std::string bytes = writer_->compose(screen, cursor);
     if (!bytes.empty()) writeAll(bytes);
 }
 
 bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
     if (!open_) return false;
-    long long start = nowMs();
-    long long deadline = timeoutMs >= 0 ? start + timeoutMs : -1;
-    char buf[4096];
+    long long deadline = timeoutMs >= 0 ? nowMs() + timeoutMs : -1;
     for (;;) {
+        // Before a pending sequence is settled as Esc, whatever has arrived
+        // meanwhile is read: a tail that came while we were busy continues it.
+        if (decoder_.settleDue(nowMs())) readInput(0);
         long long t = nowMs();
         if (decoder_.next(event, t)) return true;
         int pending = decoder_.waitMs(t);
         int limit = deadline < 0 ? -1 : int(std::max<long long>(deadline - t, 0));
         int wait = pending < 0 ? limit : limit < 0 ? pending : std::min(pending, limit);
         // Idle waiting blocks here with no time-out: no wake-ups at all
-        // until a byte or a size change arrives.
+        // until a byte, a size change or a continue arrives. A held mouse
+        // button wakes it at the pace of its auto-repeat.
         pollfd fds[2] = {{in_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         int r = ::poll(fds, 2, wait);
         if (r < 0) {
@@ -390,8 +510,14 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
             return false;
         }
         if (fds[1].revents & POLLIN) {
-            while (::read(wakeRead_, buf, sizeof buf) > 0) {
-            }
+            bool continued = false;
+            char buf[64];
+            for (ssize_t n; (n = ::read(wakeRead_, buf, sizeof buf)) > 0;)
+                continued |= std::memchr(buf, 'c', size_t(n)) != nullptr;
+            if (continued) decoder_.reset(); // what was typed while stopped was the shell's
+            if (signalRestore.mode != SignalRestore::ours) continue; // stopped in the background
+            // A new size, or a screen that was given away while stopped: the
+            // next flush paints every cell.
             readSize();
             writer_->resize(size_.x, size_.y);
             writer_->forgetTerminalState(); // a resizing terminal may move the cursor
@@ -401,19 +527,26 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         }
         if (fds[0].revents & POLLNVAL) hangUp(); // input closed under us: never spin on it
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = ::read(in_, buf, sizeof buf);
-            if (n > 0)
-                decoder_.feed(std::string_view(buf, size_t(n)), nowMs());
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                hangUp();
+            readInput(-1);
             continue;
         }
-        if (r == 0) {
-            t = nowMs();
-            if (decoder_.next(event, t)) return true;
-            if (deadline >= 0 && t >= deadline) return false;
-        }
+        if (r == 0 && deadline >= 0 && nowMs() >= deadline && !decoder_.settleDue(nowMs()))
+            return false;
     }
+}
+
+void TTerminalDriver::readInput(int waitMs) {
+    if (waitMs >= 0) {
+        pollfd p{in_, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0) return;
+        if (p.revents & POLLNVAL) hangUp();
+    }
+    char buf[4096];
+    ssize_t n = ::read(in_, buf, sizeof buf);
+    if (n > 0)
+        decoder_.feed(std::string_view(buf, size_t(n)), nowMs());
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        hangUp();
 }
 
 void TTerminalDriver::hangUp() {
@@ -426,6 +559,7 @@ void TTerminalDriver::hangUp() {
 
 void TTerminalDriver::suspend() {
     if (!open_ || suspended_) return;
+    signalRestore.mode = SignalRestore::notOurs; // a stop now leaves the terminal to the child
     writeAll(suspendBytes_);
     ::tcsetattr(in_, TCSADRAIN, &original_);
     suspended_ = true;
@@ -434,6 +568,7 @@ void TTerminalDriver::suspend() {
 void TTerminalDriver::resume() {
     if (!open_ || !suspended_) return;
     setRaw();
+    signalRestore.mode = SignalRestore::ours;
     ::tcflush(in_, TCIFLUSH); // what was typed for the child is not for us
     decoder_.reset();
     writeAll(resumeBytes_);
@@ -444,11 +579,15 @@ void TTerminalDriver::resume() {
 void TTerminalDriver::shutdown() {
     if (!open_) return;
     signalRestore.armed = 0;
+    signalRestore.mode = SignalRestore::notOurs;
     writeAll(leaveBytes_);
     ::tcsetattr(in_, TCSADRAIN, &original_);
     for (int i = 0; i < fatalCount; ++i)
         if (installedFatal[i]) ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    ::sigaction(SIGCONT, &previousContinue, nullptr);
+    if (installedStop) ::sigaction(SIGTSTP, &previousStop, nullptr);
+    installedStop = false;
     ::close(wakeRead_);
     ::close(wakeWrite);
     wakeRead_ = wakeWrite = -1;

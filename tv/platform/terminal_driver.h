@@ -5,8 +5,10 @@
 //
 // Use: construct, open() (false means no usable terminal: print the error,
 // give up), flush and read events, shutdown() at the end. The terminal is also
-// given back on exit() and on fatal signals; only one driver can be open at a
-// time.
+// given back on exit() and on fatal signals, and while the process is stopped
+// (SIGTSTP); after SIGCONT it is taken again and nextEvent delivers
+// evScreenResized, so the whole screen is painted anew. A held mouse button
+// repeats as evMouseAuto. Only one driver can be open at a time.
 #pragma once
 
 #include <memory>
@@ -44,6 +46,9 @@ private:
     void readSize();
     void writeAll(const std::string& bytes);
     void setRaw();
+    termios rawModes() const;
+    // Reads what the terminal sent, waiting up to waitMs for it (-1: it is there).
+    void readInput(int waitMs);
     [[noreturn]] void hangUp();
 
     int in_, out_;

@@ -1,14 +1,18 @@
 #include "tv/platform/terminal_driver.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,9 @@ protected:
     void SetUp() override {
         saveEnv("TERM");
         saveEnv("LC_ALL");
+        saveEnv("ESCDELAY");
+        saveEnv("TERMINFO");
+        ::unsetenv("ESCDELAY");
         ::setenv("TERM", "xterm-256color", 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
         winsize ws{};
@@ -183,6 +190,123 @@ TEST_F(TerminalDriverTest, KeysArriveAsEvents) {
     EXPECT_EQ(e.keyDown.keyCode, kbCtrlC);
 }
 
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// An arrow key must never become Esc (which leaves every page): a sequence
+// split across two writes a few milliseconds apart is one key, also when this
+// process was busy and reads the tail only after the delay has passed.
+TEST_F(TerminalDriverTest, SplitSequenceIsStillOneKey) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    TEvent e;
+    type("\x1b[");
+    EXPECT_FALSE(d.nextEvent(e, 0)); // the head is read, the decoder waits for more
+    sleepMs(5);
+    type("A");
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.keyDown.keyCode, kbUp);
+
+    type("\x1b");
+    EXPECT_FALSE(d.nextEvent(e, 0)); // the head is read, the decoder waits for more
+    sleepMs(5);
+    type("[B");
+    sleepMs(TKeyDecoder::defaultEscapeDelayMs * 3); // busy elsewhere
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    EXPECT_EQ(e.keyDown.keyCode, kbDown);
+    EXPECT_FALSE(d.nextEvent(e, 0));
+}
+
+// ESCDELAY (milliseconds, as curses reads it) sets how long a lone ESC waits.
+TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
+    struct Case {
+        const char* value; // nullptr: unset
+        int delay;
+    };
+    const Case cases[] = {
+        {nullptr, TKeyDecoder::defaultEscapeDelayMs},
+        {"400", 400},
+        {"10", 10},
+        {"0", 0},
+        {"soon", TKeyDecoder::defaultEscapeDelayMs},
+        {"-5", TKeyDecoder::defaultEscapeDelayMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            ::setenv("ESCDELAY", c.value, 1);
+        else
+            ::unsetenv("ESCDELAY");
+        TTerminalDriver d(slave_, slave_);
+        std::string error;
+        ASSERT_TRUE(d.open(error)) << error;
+        TEvent e;
+        Clock::time_point start = Clock::now();
+        type("\x1b");
+        ASSERT_TRUE(d.nextEvent(e, 5000));
+        long long took = msSince(start);
+        EXPECT_EQ(e.keyDown.keyCode, kbEsc);
+        EXPECT_GE(took, c.delay);
+        if (c.delay >= 400) {
+            // A tail within the delay still makes one key.
+            type("\x1b");
+            sleepMs(150);
+            type("[C");
+            ASSERT_TRUE(d.nextEvent(e, 5000));
+            EXPECT_EQ(e.keyDown.keyCode, kbRight);
+        }
+        d.shutdown();
+        drain(20);
+    }
+}
+
+// A held button repeats: a press without a release gives evMouseAuto at the
+// last place, the first after the delay, then at the interval; the release
+// ends them.
+TEST_F(TerminalDriverTest, HeldButtonRepeatsUntilReleased) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(error)) << error;
+    TEvent e;
+    Clock::time_point pressed = Clock::now();
+    type("\x1b[<0;10;3M");
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    ASSERT_EQ(e.what, evMouseDown);
+    type("\x1b[<32;12;3M");
+    ASSERT_TRUE(d.nextEvent(e, 2000));
+    ASSERT_EQ(e.what, evMouseMove);
+
+    std::vector<long long> at;
+    while (at.size() < 4) {
+        ASSERT_TRUE(d.nextEvent(e, 5000)) << "no auto-repeat after " << at.size();
+        ASSERT_EQ(e.what, evMouseAuto);
+        EXPECT_EQ(e.mouse.where, TPoint(11, 2));
+        EXPECT_EQ(e.mouse.buttons, mbLeftButton);
+        at.push_back(msSince(pressed));
+    }
+    // Never early (both clocks count whole milliseconds); a late one does
+    // not push the pace back.
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_GE(at[i] + 1,
+                  TKeyDecoder::autoRepeatDelayMs + int(i) * TKeyDecoder::autoRepeatIntervalMs)
+            << i;
+
+    type("\x1b[<0;12;3m");
+    do
+        ASSERT_TRUE(d.nextEvent(e, 2000));
+    while (e.what == evMouseAuto);
+    EXPECT_EQ(e.what, evMouseUp);
+    EXPECT_FALSE(d.nextEvent(e, 3 * TKeyDecoder::autoRepeatDelayMs)) << "still repeating";
+}
+
 TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
@@ -303,6 +427,112 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         EXPECT_NE(sent.find(showCursor, enter), std::string::npos);
         EXPECT_EQ(localModes(), cooked_.c_lflag);
     }
+}
+
+// A stop from outside (kill -TSTP, a job-control shell) gives the terminal
+// back before the process stops; SIGCONT takes it again, and the screen is
+// painted anew in full.
+TEST_F(TerminalDriverTest, StopGivesTheTerminalBackAndContinueRedraws) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A process group of its own with its parent in the session: a stop
+        // is not dropped as it is for an orphaned group.
+        ::setpgid(0, 0);
+        ::signal(SIGTSTP, SIG_DFL);
+        ::close(master_);
+        TTerminalDriver d(slave_, slave_);
+        std::string error;
+        if (!d.open(error)) ::_exit(99);
+        TScreenBuffer s = greeting(80, 25);
+        d.flush(s, TCursorState{});
+        TEvent e;
+        while (d.nextEvent(e, -1)) {
+            if (e.what == evScreenResized) d.flush(s, TCursorState{});
+            if (e.what == evKeyDown && e.keyDown.keyCode == kbCtrlQ) {
+                d.shutdown();
+                ::_exit(0);
+            }
+        }
+        ::_exit(98);
+    }
+    std::string sent;
+    for (int i = 0; i < 200 && !contains(sent, "Hello"); ++i)
+        sent += drain(10);
+    ASSERT_TRUE(contains(sent, "Hello"));
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    sent = drain();
+    EXPECT_TRUE(contains(sent, rmcup));
+    EXPECT_TRUE(contains(sent, mouseOff));
+    EXPECT_TRUE(contains(sent, showCursor));
+    EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode while stopped";
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    sent.clear();
+    for (int i = 0; i < 200 && !contains(sent, "Hello"); ++i)
+        sent += drain(10);
+    size_t enter = sent.find(smcup);
+    ASSERT_NE(enter, std::string::npos) << "not taken again: " << ::testing::PrintToString(sent);
+    EXPECT_NE(sent.find(mouseOn, enter), std::string::npos);
+    EXPECT_NE(sent.find("Hello", enter), std::string::npos) << "the screen was not painted again";
+    EXPECT_FALSE(localModes() & (ICANON | ECHO));
+
+    type("\x11"); // Ctrl+Q ends the child
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(localModes(), cooked_.c_lflag);
+}
+
+// However long the terminal's description makes the bytes that give it back,
+// a signal sends all of them.
+TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
+    std::string filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "\\E[39m";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kirnex-terminfo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "src") << "kirnex-long|restore strings longer than any fixed buffer,\n"
+                               << "\trmcup=" << filler << "\\E[?1049l,\n\tuse=xterm-256color,\n";
+    std::string tic =
+        "tic -x -o '" + dir.string() + "' '" + (dir / "src").string() + "' 2>/dev/null";
+    if (std::system(tic.c_str()) != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "tic cannot build a terminfo entry here";
+    }
+    ::setenv("TERMINFO", dir.c_str(), 1);
+    ::setenv("TERM", "kirnex-long", 1);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        ::close(master_);
+        auto* d = new TTerminalDriver(slave_, slave_);
+        std::string error;
+        if (!d->open(error)) ::_exit(99);
+        ::raise(SIGTERM);
+        ::_exit(98);
+    }
+    std::string sent;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0)
+        sent += drain(10);
+    sent += drain(10);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    std::string longRmcup;
+    for (int i = 0; i < 300; ++i)
+        longRmcup += "\x1b[39m";
+    longRmcup += rmcup;
+    size_t enter = sent.find(smcup);
+    ASSERT_NE(enter, std::string::npos);
+    EXPECT_NE(sent.find(longRmcup, enter), std::string::npos) << "the restoring bytes were cut";
+    EXPECT_EQ(localModes(), cooked_.c_lflag);
 }
 
 TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {

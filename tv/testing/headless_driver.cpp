@@ -2,7 +2,8 @@
 
 #include "tv/text.h"
 
-THeadlessDriver::THeadlessDriver(int w, int h) : width(w), height(h) {
+THeadlessDriver::THeadlessDriver(int w, int h, bool unicode)
+    : width(w), height(h), unicode_(unicode) {
     shown.resize(w, h);
 }
 
@@ -45,6 +46,11 @@ THeadlessDriver& THeadlessDriver::move(int x, int y) {
 }
 THeadlessDriver& THeadlessDriver::release(int x, int y) {
     return event(mouseEvent(evMouseUp, x, y, mbLeftButton));
+}
+THeadlessDriver& THeadlessDriver::hold(int x, int y, int times) {
+    for (int i = 0; i < times; ++i)
+        event(mouseEvent(evMouseAuto, x, y, mbLeftButton));
+    return *this;
 }
 THeadlessDriver& THeadlessDriver::click(int x, int y) {
     return press(x, y).release(x, y);
@@ -112,6 +118,12 @@ std::string THeadlessDriver::line(int y) const {
     if (y < 0 || y >= shown.height) return s;
     for (int x = 0; x < shown.width; ++x) {
         char32_t c = shown.at(x, y).ch;
+        if (!unicode_) {
+            // One byte per cell: the right half of a wide character is a blank.
+            char a = c == 0 ? ' ' : tv::text::asciiFallback(c);
+            s += a < 0x20 || a == 0x7F ? '?' : a;
+            continue;
+        }
         if (c == 0) continue;
         tv::text::appendUtf8(s, c);
     }

@@ -19,7 +19,9 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    THeadlessDriver(int width, int height);
+    // unicode false: a terminal that shows only ASCII (a locale without
+    // UTF-8); the screen text then shows what such a terminal shows.
+    THeadlessDriver(int width, int height, bool unicode = true);
 
     // Script.
     THeadlessDriver& key(ushort keyCode, ushort controlKeyState = 0);
@@ -28,6 +30,9 @@ public:
     THeadlessDriver& press(int x, int y, bool doubleClick = false);
     THeadlessDriver& move(int x, int y);
     THeadlessDriver& release(int x, int y);
+    // The left button still held at (x, y) after the repeat delay: evMouseAuto,
+    // as the terminal driver repeats it.
+    THeadlessDriver& hold(int x, int y, int times = 1);
     THeadlessDriver& click(int x, int y);
     THeadlessDriver& doubleClick(int x, int y);
     THeadlessDriver& wheel(int x, int y, short direction);
@@ -36,7 +41,8 @@ public:
     THeadlessDriver& then(std::function<void()> action);
     bool scriptEmpty() const { return script.empty(); }
 
-    // The screen as last flushed.
+    // The screen as last flushed (in ASCII, as the terminal shows it, when
+    // the driver reports no Unicode).
     std::string line(int y) const;
     std::vector<std::string> lines() const;
     std::string text() const;
@@ -56,7 +62,7 @@ public:
     // TDriver
     TPoint size() const override { return TPoint(width, height); }
     int colors() const override { return 16; }
-    bool unicode() const override { return true; }
+    bool unicode() const override { return unicode_; }
     void flush(const TScreenBuffer& screen, const TCursorState& cursor) override;
     bool nextEvent(TEvent& event, int timeoutMs) override;
     void suspend() override;
@@ -71,6 +77,7 @@ private:
         TPoint newSize{-1, -1};
     };
     int width, height;
+    bool unicode_;
     std::deque<Step> script;
     TScreenBuffer shown;
     TCursorState shownCursor;
