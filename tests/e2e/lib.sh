@@ -43,6 +43,22 @@ start_demo() {
 
 screen() { tm capture-pane -p -t "$session"; }
 
+# The screen's words in reading order on one line: frames, shadows and the
+# desktop pattern dropped, blanks squeezed, so that a message wrapped over
+# several lines of a box reads as one text.
+screen_words() {
+    screen | sed -E 's/[░▒▓█▀▄■▲▼◄►─│┌┐└┘═║╔╗╚╝╟╢]/ /g' | tr '\n' ' ' | tr -s ' '
+}
+
+# Waits until the screen's words hold the text, up to 10 seconds.
+wait_for_words() {
+    for _ in $(seq 1 200); do
+        screen_words | grep -qF -- "$1" && return 0
+        sleep 0.05
+    done
+    fail "never saw the words: $1"
+}
+
 # Waits until the screen shows the text (a fixed string), up to 10 seconds.
 wait_for() {
     for _ in $(seq 1 200); do
@@ -120,6 +136,7 @@ save_autoexec_changes() {
     local dir=${1:-C:/KAVRO}
     wait_for "Proposed autoexec.bat file:"
     keys M-s
+    wait_for " Information "
     wait_for "file is saved as autoexec.zqb"
     keys Enter
     expect_exit 0
