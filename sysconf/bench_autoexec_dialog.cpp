@@ -19,37 +19,15 @@
 #include "dos/testing/temp_drives.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/file_editor.h"
+#include "tv/testing/bench_support.h"
 #include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// DOS-style text: CR LF lines of 20 to 100 characters.
-void writeText(const std::string& path, size_t bytes) {
-    std::string text;
-    unsigned seed = 12345;
-    while (text.size() < bytes) {
-        seed = seed * 1103515245 + 12345;
-        size_t len = 20 + (seed >> 16) % 80;
-        std::string line = "SET VAR" + std::to_string(text.size()) + "=";
-        while (line.size() < len)
-            line += char('a' + line.size() % 26);
-        text += line + "\r\n";
-    }
-    text.resize(bytes);
-    std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-}
+using bench::Clock;
+using bench::median;
+using bench::millisSince;
 
 struct Figures {
     double open, keystroke; // ms, us
@@ -82,24 +60,6 @@ Figures measure(THeadlessApp& ui) {
     return {median(opens), keys.empty() ? 0 : keys[0]};
 }
 
-double wcMillis(const std::string& path) {
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) {
-        auto start = Clock::now();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execlp("wc", "wc", "-l", path.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        int status;
-        waitpid(pid, &status, 0);
-        runs.push_back(millisSince(start));
-    }
-    return median(runs);
-}
-
 } // namespace
 
 int main() {
@@ -111,10 +71,10 @@ int main() {
                                 {}});
     THeadlessApp ui(80, 25);
     std::string file = drives.hostPath("AUTOEXEC.BAT");
-    writeText(file, 5 << 20);
-    double wc = wcMillis(file);
+    bench::writeDosText(file, 5 << 20, false);
+    double wc = bench::wcMillis(file);
     Figures big = measure(ui);
-    writeText(file, 5 << 10);
+    bench::writeDosText(file, 5 << 10, false);
     Figures small = measure(ui);
     std::printf("wc -l on 5 MB (process included): %8.3f ms\n", wc);
     std::printf("dialog on 5 MB: open %8.3f ms, keystroke at the end %7.2f us\n", big.open,

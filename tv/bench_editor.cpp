@@ -15,36 +15,14 @@
 
 #include "tv/file_editor.h"
 #include "tv/scroll_bar.h"
+#include "tv/testing/bench_support.h"
 #include "tv/testing/headless_app.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// DOS-style text: CR LF lines of 20 to 100 characters, a tab now and then.
-void writeText(const std::string& path, size_t bytes) {
-    std::string text;
-    unsigned seed = 12345;
-    while (text.size() < bytes) {
-        seed = seed * 1103515245 + 12345;
-        size_t len = 20 + (seed >> 16) % 80;
-        std::string line = "SET VAR" + std::to_string(text.size()) + "=";
-        while (line.size() < len)
-            line += (seed >> 8) % 13 == 0 ? '\t' : char('a' + line.size() % 26);
-        text += line + "\r\n";
-    }
-    text.resize(bytes);
-    std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-}
+using bench::Clock;
+using bench::median;
+using bench::millisSince;
 
 struct Figures {
     double loadAndDraw, keystroke;
@@ -87,35 +65,17 @@ Figures measure(const std::string& path) {
     return {median(loads), median(keys)};
 }
 
-double wcMillis(const std::string& path) {
-    std::vector<double> runs;
-    for (int i = 0; i < 15; ++i) {
-        auto start = Clock::now();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execlp("wc", "wc", "-l", path.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        int status;
-        waitpid(pid, &status, 0);
-        runs.push_back(millisSince(start));
-    }
-    return median(runs);
-}
-
 } // namespace
 
 int main() {
     char dir[] = "/tmp/tv_bench_editor_XXXXXX";
     if (!mkdtemp(dir)) return 1;
     std::string big = std::string(dir) + "/big.bat", small = std::string(dir) + "/small.bat";
-    writeText(big, 5 << 20);
-    writeText(small, 5 << 10);
+    bench::writeDosText(big, 5 << 20, true);
+    bench::writeDosText(small, 5 << 10, true);
     THeadlessApp app(80, 25);
     Figures b = measure(big), s = measure(small);
-    double wc = wcMillis(big);
+    double wc = bench::wcMillis(big);
     std::printf("wc -l on 5 MB (process included): %8.3f ms\n", wc);
     std::printf("5 MB: load + draw %8.3f ms (%.2f x wc -l), keystroke at the end %7.2f us\n",
                 b.loadAndDraw, b.loadAndDraw / wc, b.keystroke);
