@@ -459,3 +459,17 @@ TEST(AutoexecDialog, ScrollBarsArePairedOnlyWhenPressed) {
         }
     }
 }
+
+TEST(AutoexecDialog, FiveMegabyteFileIsSavedByteForByte) {
+    AutoexecMachine m;
+    std::string big;
+    for (int i = 0; big.size() < (5u << 20); ++i)
+        big += "SET V" + std::to_string(i) + (i % 7 ? "=x\r\n" : "=\ty\n") + (i % 11 ? "" : "\r");
+    m.writeC("AUTOEXEC.BAT", big);
+    auto* d = new TAutoexecDialog;
+    m.ui.driver.key(kbAltS).key(kbEnter);
+    EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), cmSaveChanges);
+    TObject::destroy(d);
+    EXPECT_TRUE(m.readC("AUTOEXEC.BAT") == big + added("C:/KAVRO"));
+    EXPECT_TRUE(m.readC("autoexec.zqb") == big);
+}
