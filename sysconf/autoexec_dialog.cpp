@@ -27,41 +27,66 @@ constexpr const char* addedTextFormat =
 
 } // namespace
 
+std::array<TRect, 11> TAutoexecDialog::controlBounds(int w, int h) {
+    int half = w / 2, quarter = w / 4;
+    return {
+        TRect(1, h - 5, half - 2, h - 4),                        // currentHScrollBar
+        TRect(half - 2, 3, half - 1, h - 5),                     // currentVScrollBar
+        TRect(1, 3, half - 2, h - 5),                            // currentEditor
+        TRect(1, 1, half - 1, 2),                                // its label
+        TRect(half + 1, h - 5, w - 2, h - 4),                    // proposedHScrollBar
+        TRect(w - 2, 3, w - 1, h - 5),                           // proposedVScrollBar
+        TRect(half + 1, 3, w - 2, h - 5),                        // proposedEditor
+        TRect(half + 1, 1, w - 1, 2),                            // its heading
+        TRect(quarter - 10, h - 3, quarter + 10, h - 1),         // Save changes
+        TRect(half - 10, h - 3, half + 10, h - 1),               // Save as backup
+        TRect(3 * quarter - 10, h - 3, 3 * quarter + 10, h - 1), // Exit
+    };
+}
+
 TAutoexecDialog::TAutoexecDialog()
     : TWindowInit(&TDialog::initFrame),
       TDialog(TProgram::deskTop->getExtent(), "Update autoexec.bat") {
     TRect extent = TProgram::deskTop->getExtent();
-    int w = extent.b.x, h = extent.b.y;
-    int half = w / 2, quarter = w / 4;
+    std::array<TRect, 11> r = controlBounds(extent.b.x, extent.b.y);
 
-    currentHScrollBar = new TScrollBar(TRect(1, h - 5, half - 2, h - 4));
+    currentHScrollBar = new TScrollBar(r[0]);
     insert(currentHScrollBar);
-    currentVScrollBar = new TScrollBar(TRect(half - 2, 3, half - 1, h - 5));
+    currentVScrollBar = new TScrollBar(r[1]);
     insert(currentVScrollBar);
-    currentEditor = new TFileEditor(TRect(1, 3, half - 2, h - 5), currentHScrollBar,
-                                    currentVScrollBar, nullptr, autoexecFile);
+    currentEditor =
+        new TFileEditor(r[2], currentHScrollBar, currentVScrollBar, nullptr, autoexecFile);
     currentEditor->options |= ofFramed;
     currentEditor->options &= ~ofSelectable;
     insert(currentEditor);
-    insert(new TLabel(TRect(1, 1, half - 1, 2), "Your current autoexec.bat file:", currentEditor));
+    insert(new TLabel(r[3], "Your current autoexec.bat file:", currentEditor));
 
-    proposedHScrollBar = new TScrollBar(TRect(half + 1, h - 5, w - 2, h - 4));
+    proposedHScrollBar = new TScrollBar(r[4]);
     insert(proposedHScrollBar);
-    proposedVScrollBar = new TScrollBar(TRect(w - 2, 3, w - 1, h - 5));
+    proposedVScrollBar = new TScrollBar(r[5]);
     insert(proposedVScrollBar);
-    proposedEditor = new TFileEditor(TRect(half + 1, 3, w - 2, h - 5), proposedHScrollBar,
-                                     proposedVScrollBar, nullptr, autoexecFile);
+    proposedEditor =
+        new TFileEditor(r[6], proposedHScrollBar, proposedVScrollBar, nullptr, autoexecFile);
     proposedEditor->options |= ofFramed;
     insert(proposedEditor);
-    insert(new TStaticText(TRect(half + 1, 1, w - 1, 2), "Proposed autoexec.bat file:"));
+    insert(new TStaticText(r[7], "Proposed autoexec.bat file:"));
 
-    insert(new TButton(TRect(quarter - 10, h - 3, quarter + 10, h - 1), "~S~ave changes",
-                       cmSaveChanges, bfDefault));
-    insert(new TButton(TRect(half - 10, h - 3, half + 10, h - 1), "Save as ~b~ackup", cmSaveBackup,
-                       bfNormal));
-    insert(new TButton(TRect(3 * quarter - 10, h - 3, 3 * quarter + 10, h - 1), "~E~xit", cmCancel,
-                       bfNormal));
+    insert(new TButton(r[8], "~S~ave changes", cmSaveChanges, bfDefault));
+    insert(new TButton(r[9], "Save as ~b~ackup", cmSaveBackup, bfNormal));
+    insert(new TButton(r[10], "~E~xit", cmCancel, bfNormal));
     selectNext(False);
+    // It covers the desktop, also after the screen changed size.
+    growMode = gfGrowHiX | gfGrowHiY;
+}
+
+void TAutoexecDialog::changeBounds(const TRect& bounds) {
+    TDialog::changeBounds(bounds);
+    // The frame has followed; the controls are placed anew, as the
+    // constructor placed them.
+    std::array<TRect, 11> r = controlBounds(size.x, size.y);
+    const std::vector<TView*>& views = subviews();
+    for (size_t i = 0; i + 1 < views.size() && i < r.size(); ++i)
+        views[i + 1]->changeBounds(r[i]);
 }
 
 TAutoexecDialog::~TAutoexecDialog() = default;

@@ -8,9 +8,11 @@
 // the same direction along.
 //
 // Files are written whole or not at all: a save that fails says why in an
-// error box and the dialog stays open.
+// error box and the dialog stays open. When the screen changes size, the
+// dialog and its controls follow it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,7 @@ public:
     ~TAutoexecDialog() override;
 
     void shutDown() override;
+    void changeBounds(const TRect& bounds) override;
     Boolean valid(ushort command) override;
     void handleEvent(TEvent& event) override;
 
@@ -56,6 +59,9 @@ public:
     TFileEditor* proposedEditor;
 
 private:
+    // The eleven controls' bounds for a dialog of w x h cells, in the order
+    // they are inserted.
+    static std::array<TRect, 11> controlBounds(int w, int h);
     // Both panes hold the file as it is: a save would otherwise replace it
     // with the added lines alone.
     bool panesLoaded();

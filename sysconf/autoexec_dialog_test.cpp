@@ -473,3 +473,35 @@ TEST(AutoexecDialog, FiveMegabyteFileIsSavedByteForByte) {
     EXPECT_TRUE(m.readC("AUTOEXEC.BAT") == big + added("C:/KAVRO"));
     EXPECT_TRUE(m.readC("autoexec.zqb") == big);
 }
+
+TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
+    AutoexecMachine m;
+    m.writeC("AUTOEXEC.BAT", oldText);
+    auto* d = new TAutoexecDialog;
+    std::vector<TRect> after;
+    TRect dialogAfter;
+    std::string buttons;
+    m.ui.driver.resize(90, 30).then([&] {
+        dialogAfter = d->getBounds();
+        for (size_t i = 1; i < d->subviews().size(); ++i)
+            after.push_back(d->subviews()[i]->getBounds());
+        buttons = screenText(m.ui.driver, 0, 90, 27);
+    });
+    m.ui.driver.key(kbEsc);
+    d->proposeAndRun("C:/KAVRO");
+    TObject::destroy(d);
+    EXPECT_EQ(dialogAfter, TRect(0, 0, 90, 30));
+    // As if built on 90 x 30.
+    EXPECT_EQ(after, (std::vector<TRect>{{1, 25, 43, 26},
+                                         {43, 3, 44, 25},
+                                         {1, 3, 43, 25},
+                                         {1, 1, 44, 2},
+                                         {46, 25, 88, 26},
+                                         {88, 3, 89, 25},
+                                         {46, 3, 88, 25},
+                                         {46, 1, 89, 2},
+                                         {12, 27, 32, 29},
+                                         {35, 27, 55, 29},
+                                         {56, 27, 76, 29}}));
+    EXPECT_NE(buttons.find("Save changes"), std::string::npos) << buttons;
+}
