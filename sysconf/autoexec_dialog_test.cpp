@@ -67,6 +67,22 @@ const std::string oldText = "@ECHO OFF\r\nPROMPT $P$G\r\nSET PATH=C:\\DOS;C:\\WI
 // Dialog cells on 80 x 25.
 constexpr int saveX = 15, backupX = 35, exitX = 55, buttonY = 22;
 
+// The eleven controls on 90 x 30 (quarter 22, half 45), in the order of
+// insertion, the frame left out.
+const std::vector<TRect> layout90x30 = {
+    {1, 25, 43, 26},  {43, 3, 44, 25},  {1, 3, 43, 25},   {1, 1, 44, 2},
+    {46, 25, 88, 26}, {88, 3, 89, 25},  {46, 3, 88, 25},  {46, 1, 89, 2},
+    {12, 27, 32, 29}, {35, 27, 55, 29}, {56, 27, 76, 29},
+};
+
+// The bounds of a dialog's controls, the frame left out.
+std::vector<TRect> controlRects(TAutoexecDialog* d) {
+    std::vector<TRect> rects;
+    for (size_t i = 1; i < d->subviews().size(); ++i)
+        rects.push_back(d->subviews()[i]->getBounds());
+    return rects;
+}
+
 } // namespace
 
 TEST(AutoexecDialog, ElevenControlsFollowTheScreenSize) {
@@ -87,19 +103,7 @@ TEST(AutoexecDialog, ElevenControlsFollowTheScreenSize) {
           {10, 22, 30, 24},
           {30, 22, 50, 24},
           {50, 22, 70, 24}}},
-        {90,
-         30,
-         {{1, 25, 43, 26},
-          {43, 3, 44, 25},
-          {1, 3, 43, 25},
-          {1, 1, 44, 2},
-          {46, 25, 88, 26},
-          {88, 3, 89, 25},
-          {46, 3, 88, 25},
-          {46, 1, 89, 2},
-          {12, 27, 32, 29},
-          {35, 27, 55, 29},
-          {56, 27, 76, 29}}},
+        {90, 30, layout90x30},
         {132,
          43,
          {{1, 38, 64, 39},
@@ -133,10 +137,9 @@ TEST(AutoexecDialog, ElevenControlsFollowTheScreenSize) {
         AutoexecMachine m(c.w, c.h);
         auto* d = new TAutoexecDialog;
         EXPECT_EQ(d->getBounds(), TRect(0, 0, c.w, c.h));
+        EXPECT_EQ(controlRects(d), c.rects);
         std::vector<TView*> views(d->subviews().begin() + 1, d->subviews().end());
         ASSERT_EQ(views.size(), 11u);
-        for (size_t i = 0; i < views.size(); ++i)
-            EXPECT_EQ(views[i]->getBounds(), c.rects[i]) << "control " << i + 1;
 
         EXPECT_EQ(views[0], d->currentHScrollBar);
         EXPECT_EQ(views[1], d->currentVScrollBar);
@@ -483,8 +486,7 @@ TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
     std::string buttons;
     m.ui.driver.resize(90, 30).then([&] {
         dialogAfter = d->getBounds();
-        for (size_t i = 1; i < d->subviews().size(); ++i)
-            after.push_back(d->subviews()[i]->getBounds());
+        after = controlRects(d);
         buttons = screenText(m.ui.driver, 0, 90, 27);
     });
     m.ui.driver.key(kbEsc);
@@ -492,16 +494,6 @@ TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
     TObject::destroy(d);
     EXPECT_EQ(dialogAfter, TRect(0, 0, 90, 30));
     // As if built on 90 x 30.
-    EXPECT_EQ(after, (std::vector<TRect>{{1, 25, 43, 26},
-                                         {43, 3, 44, 25},
-                                         {1, 3, 43, 25},
-                                         {1, 1, 44, 2},
-                                         {46, 25, 88, 26},
-                                         {88, 3, 89, 25},
-                                         {46, 3, 88, 25},
-                                         {46, 1, 89, 2},
-                                         {12, 27, 32, 29},
-                                         {35, 27, 55, 29},
-                                         {56, 27, 76, 29}}));
+    EXPECT_EQ(after, layout90x30);
     EXPECT_NE(buttons.find("Save changes"), std::string::npos) << buttons;
 }
