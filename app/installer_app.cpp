@@ -9,6 +9,7 @@
 #include "dos/version.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
+#include "pages/path_record.h"
 #include "pages/welcome_dialog.h"
 #include "run/extract_packages.h"
 #include "run/run_command.h"
@@ -46,7 +47,10 @@ void TInstallerApp::install() {
     char packagesDir[installPathSize];
 
     welcome();
-    if (dos::dosMajorVersion() == 7 && numericTailsEnabled()) askDisableNumericTails();
+    // A check that failed has been reported; nobody knows the setting, so
+    // nothing is asked about it.
+    if (dos::dosMajorVersion() == 7 && numericTailsEnabled() == TRegistryAnswer::yes)
+        askDisableNumericTails();
 
     runPathPage(new TInstallDirDialog, installDir);
     // 0777 before the umask: the user must be able to list and enter it.
@@ -59,20 +63,33 @@ void TInstallerApp::install() {
         }
     }
 
-    runPathPage(new TPackagesDirDialog, packagesDir);
-    std::strcat(packagesDir, "/");
+    installPackages(installDir, packagesDir);
 
-    std::string unzipErrors;
-    int result = extractPackages(installDir, packagesDir, &unzipErrors);
-    if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
-    // unzip's 1 is a warning; 2 and above mean archives were not extracted.
-    if (result >= 2) extractionFailed(result, unzipErrors);
-
-    if (!numericTailsEnabled()) askEnableNumericTails();
+    if (numericTailsEnabled() == TRegistryAnswer::no) askEnableNumericTails();
     updateAutoexec(installDir);
 
-    TObject::destroy(this);
-    std::exit(0);
+    leave(errorShown_ ? 3 : 0);
+}
+
+void TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
+    // The page's record, kept so that a retry shows what the user typed.
+    char typed[pathRecordSize] = "";
+    for (;;) {
+        auto* page = new TPackagesDirDialog;
+        page->setData(typed);
+        runPathPage(page, typed);
+        std::snprintf(packagesDir, installPathSize, "%s/", typed);
+
+        std::string unzipErrors;
+        int result = extractPackages(installDir, packagesDir, &unzipErrors);
+        if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
+        // unzip's 1 is a warning; 2 and above mean archives were not extracted.
+        if (result < 2) return;
+        std::string message =
+            "Package extraction failed: unzip ended with code " + std::to_string(result) + ".";
+        if (!unzipErrors.empty()) message += " " + unzipErrors;
+        messageBox(message.c_str(), mfError | mfOKButton);
+    }
 }
 
 void TInstallerApp::welcome() {
@@ -83,9 +100,7 @@ void TInstallerApp::welcome() {
 }
 
 void TInstallerApp::exitIfCancelled(ushort command) {
-    if (command != cmCancel) return;
-    TObject::destroy(this);
-    std::exit(2);
+    if (command == cmCancel) leave(2);
 }
 
 void TInstallerApp::runPathPage(TPathDialog* page, char* destination) {
@@ -104,16 +119,16 @@ int TInstallerApp::extractPackages(const char* installDir, const char* packagesD
     return ::extractPackages(deskTop, installDir, packagesDir, errorLine);
 }
 
-bool TInstallerApp::registryContains(const char* key, const char* needle) {
+TRegistryAnswer TInstallerApp::registryContains(const char* key, const char* needle) {
     return ::registryContains(deskTop, exits(), key, needle);
 }
 
-bool TInstallerApp::numericTailsEnabled() {
+TRegistryAnswer TInstallerApp::numericTailsEnabled() {
     return ::numericTailsEnabled(deskTop, exits());
 }
 
-void TInstallerApp::updateRegistry(const char* fileName) {
-    ::updateRegistry(deskTop, exits(), fileName);
+bool TInstallerApp::updateRegistry(const char* fileName) {
+    return ::updateRegistry(deskTop, exits(), fileName);
 }
 
 void TInstallerApp::askDisableNumericTails() {
@@ -128,11 +143,9 @@ TSequenceExits TInstallerApp::exits() {
     return {
         [this](ushort command) { exitIfCancelled(command); },
         [this](const char* format) { fatalError(format); },
-        [this](const char* message) { endWithError(message); },
-        [this](int code) {
-            TObject::destroy(this);
-            std::exit(code);
-        },
+        [this](const char* message) { reportError(message); },
+        [this](int code) { leave(code); },
+        [this](const char* line) { notes_.push_back(line); },
     };
 }
 
@@ -146,18 +159,20 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
 void TInstallerApp::fatalError(const char* format) {
     char message[fatalMessageSize];
     std::snprintf(message, sizeof message, format, std::strerror(errno));
-    endWithError(message);
-}
-
-void TInstallerApp::extractionFailed(int code, const std::string& errorLine) {
-    std::string message =
-        "Package extraction failed: unzip ended with code " + std::to_string(code) + ".";
-    if (!errorLine.empty()) message += " " + errorLine;
-    endWithError(message.c_str());
-}
-
-void TInstallerApp::endWithError(const char* message) {
     messageBox(message, mfError | mfOKButton);
+    leave(3);
+}
+
+void TInstallerApp::reportError(const char* message) {
+    messageBox(message, mfError | mfOKButton);
+    errorShown_ = true;
+}
+
+void TInstallerApp::leave(int code) {
+    std::vector<std::string> notes = std::move(notes_);
     TObject::destroy(this);
-    std::exit(3);
+    // The terminal is the user's again: lines written now stay readable.
+    for (const std::string& line : notes)
+        std::fprintf(stderr, "kirnex: %s\n", line.c_str());
+    std::exit(code);
 }

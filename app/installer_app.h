@@ -1,16 +1,19 @@
 // TInstallerApp: the one application object. Its constructor runs the whole
 // install sequence, one modal dialog after another, and every way out of the
 // sequence destroys the application and ends the process with its exit code:
-// 0 finished, 1 restart and run again, 2 left by the user, 3 fatal error.
+// 0 finished, 1 restart and run again, 2 left by the user, 3 fatal error (or
+// an error was shown and the sequence went on to its end).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tv/program.h"
 
 class TPathDialog;
 struct TSequenceExits;
+enum class TRegistryAnswer;
 
 // Sent by the application to itself at the end of its construction; runs the
 // install sequence.
@@ -50,18 +53,25 @@ public:
     int extractPackages(const char* installDir, const char* packagesDir,
                         std::string* errorLine = nullptr);
 
-    bool registryContains(const char* key, const char* needle);
-    bool numericTailsEnabled();
-    void updateRegistry(const char* fileName);
+    TRegistryAnswer registryContains(const char* key, const char* needle);
+    TRegistryAnswer numericTailsEnabled();
+    bool updateRegistry(const char* fileName);
     void askDisableNumericTails();
     void askEnableNumericTails();
 
 private:
+    // The packages page and the extraction, until unzip extracted the
+    // archives: after a failed extraction the page comes again with what the
+    // user typed. Leaves the packages directory, with its "/", in packagesDir.
+    void installPackages(const char* installDir, char* packagesDir);
     // The ways out, for the steps that live below the application.
     TSequenceExits exits();
-    // Ends the process after an extraction that unzip reported as failed,
-    // with the last line of its complaints.
-    [[noreturn]] void extractionFailed(int code, const std::string& errorLine);
-    // Shows the message in an error box, then ends the process with code 3.
-    [[noreturn]] void endWithError(const char* message);
+    // Shows the message in an error box; the run then ends with code 3.
+    void reportError(const char* message);
+    // Destroys the application, writes the notes to standard error and ends
+    // the process with the code: the one way the program ends.
+    [[noreturn]] void leave(int code);
+
+    bool errorShown_ = false;
+    std::vector<std::string> notes_;
 };

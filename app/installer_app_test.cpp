@@ -32,6 +32,12 @@ void saveAsBackup(THeadlessDriver& d) {
     d.key(kbAltB).key(kbEnter);
 }
 
+InstallerFixture::Programs numericTailsDisabled() {
+    InstallerFixture::Programs programs;
+    programs.numericTailsEnabled = false;
+    return programs;
+}
+
 // Death tests fork: the child runs the installer against the fixture's drives,
 // and the parent then looks at what it left on them.
 class InstallSequence : public ::testing::Test {
@@ -144,6 +150,7 @@ TEST_F(InstallSequence, ExitOnThePackagesPageKeepsTheCreatedDirectory) {
 }
 
 TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
+    // A failed extraction brings the packages page back; Esc there leaves.
     struct Case {
         int result, startErrno, exitCode;
         const char* shown;
@@ -152,12 +159,12 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
         {1, 0, 0, ""}, // unzip's warnings do not stop the installation
         {-1, ENOENT, 3,
          "Package extraction \\(launching unzip\\) failed: No such file or directory"},
-        {9, 0, 3, "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."},
-        {11, 0, 3, "Package extraction failed: unzip ended with code 11\\. No zipfiles found\\."},
+        {9, 0, 2, "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."},
+        {11, 0, 2, "Package extraction failed: unzip ended with code 11\\. No zipfiles found\\."},
     };
     for (const auto& c : cases) {
         InstallerFixture::Programs programs;
-        programs.unzipCode = c.result;
+        programs.unzipCodes = {c.result};
         programs.unzipErrno = c.startErrno;
         programs.unzipErrors = "unzip:  cannot find or open A:/pkgs//*.zip.\nNo zipfiles found.\n";
         f.fakePrograms(programs);
@@ -169,6 +176,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
                     saveAsBackup(f.driver);
                 else
                     f.driver.key(kbEnter); // OK on the error box
+                if (c.exitCode == 2) f.driver.key(kbEsc); // the packages page again
                 f.runInstaller();
             },
             ExitedWithCode(c.exitCode), c.shown)
@@ -176,6 +184,34 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
     }
     // A trailing slash on the packages page is kept: the pattern gets a second one.
     EXPECT_EQ(f.recordedCommands().at(0), "unzip -o A:/pkgs//*.zip -d C:/KAVRO > /dev/null");
+}
+
+TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasTyped) {
+    InstallerFixture::Programs programs = numericTailsDisabled();
+    programs.unzipCodes = {9, 0};
+    programs.unzipErrors = "No zipfiles found.\n";
+    f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
+    f.fakePrograms(programs);
+    std::string pageAgain;
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter).key(kbEnter).type("A:/EMPTY").key(kbEnter);
+            f.dumpScreen();                  // the error box
+            f.driver.key(kbEnter);           // OK
+            f.dumpScreen();                  // the packages page again
+            f.driver.key(kbCtrlY).type("A:/").key(kbEnter); // Next retries
+            f.dumpScreen();                  // numeric tails are offered back
+            f.driver.key(kbEnter);
+            saveAsBackup(f.driver);
+            f.runInstaller();
+        },
+        ExitedWithCode(0),
+        "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."
+        "(.|\n)*Packages directory(.|\n)*A:/EMPTY(.|\n)*re-enable numeric tails");
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
+                                        "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
+                                        "regedit onnumtl.reg"}));
 }
 
 TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {
@@ -199,12 +235,6 @@ namespace {
 // Dialog cells on 80 x 25: Question (60 x 12) at (10, 6), its Yes button at
 // (12..28, 15); Enable Numeric Tails (60 x 11) at (10, 7), its close icon at 13.
 constexpr int questionYesX = 18, questionButtonY = 15;
-
-InstallerFixture::Programs numericTailsDisabled() {
-    InstallerFixture::Programs programs;
-    programs.numericTailsEnabled = false;
-    return programs;
-}
 constexpr int enableCloseX = 13, enableCloseY = 7;
 
 } // namespace
@@ -379,4 +409,66 @@ TEST_F(InstallSequence, StartupFileDialogEndsTheSequence) {
         EXPECT_FALSE(fs::exists(f.hostPath("autoexec.bat"))) << c.way << ": a second file";
         EXPECT_TRUE(fs::is_directory(f.hostPath("KAVRO"))) << c.way;
     }
+}
+
+TEST_F(InstallSequence, FailedReEnableIsReportedAndTheRunGoesOnToEndWithCode3) {
+    struct Case {
+        const char* way;
+        ushort key; // in the startup-file dialog
+        int exitCode;
+    } cases[] = {
+        {"Save as backup", kbAltB, 3},
+        {"Exit", kbAltE, 2},
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        InstallerFixture::Programs programs = numericTailsDisabled();
+        programs.importCode = 1;
+        programs.regeditErrors = "regedit: cannot write the registry: Read-only file system\n";
+        f.fakePrograms(programs);
+        EXPECT_EXIT(
+            {
+                f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
+                f.driver.key(kbEnter); // Enable Numeric Tails: Yes
+                f.dumpScreen();
+                f.driver.key(kbEnter); // OK on the error box
+                f.dumpScreen();
+                f.driver.key(c.key).key(kbEnter);
+                f.runInstaller();
+            },
+            ExitedWithCode(c.exitCode),
+            "Registry update failed: regedit ended with code 1\\. regedit: cannot write the "
+            "registry: Read-only file system(.|\n)*Proposed autoexec\\.bat file:")
+            << c.way;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+                  (std::vector<std::string>{unzipLine, exportLine, "regedit onnumtl.reg"}))
+            << c.way;
+    }
+}
+
+TEST_F(InstallSequence, FailedRegistryCheckIsReportedAndAsksNothing) {
+    // On DOS 7 both checks fail: neither the Question nor Enable Numeric Tails
+    // is shown, and the run ends with code 3 after the startup-file dialog.
+    f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
+    InstallerFixture::Programs programs;
+    programs.exportCode = 1;
+    programs.regeditErrors = "regedit: cannot read the registry: Permission denied\n";
+    f.fakePrograms(programs);
+    const char* box = "Registry check failed: regedit ended with code 1\\. regedit: cannot read "
+                      "the registry: Permission denied";
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter); // Welcome
+            f.dumpScreen();        // the first check's box
+            f.driver.key(kbEnter).key(kbEnter).type("A:").key(kbEnter);
+            f.dumpScreen(); // the second check's box
+            f.driver.key(kbEnter);
+            f.dumpScreen();
+            saveAsBackup(f.driver);
+            f.runInstaller();
+        },
+        ExitedWithCode(3),
+        std::string(box) + "(.|\n)*" + box + "(.|\n)*Proposed autoexec\\.bat file:");
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{exportLine, unzipLine, exportLine}));
 }

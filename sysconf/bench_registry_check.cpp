@@ -39,11 +39,12 @@ double checkMillis(bool& enabled) {
                              std::fprintf(stderr, "%s\n", m);
                              std::exit(1);
                          },
-                         [](int code) { std::exit(code); }};
+                         [](int code) { std::exit(code); },
+                         [](const char* line) { std::fprintf(stderr, "%s\n", line); }};
     std::vector<double> runs;
     for (int i = 0; i < 21; ++i) {
         auto start = Clock::now();
-        enabled = numericTailsEnabled(TProgram::deskTop, exits);
+        enabled = numericTailsEnabled(TProgram::deskTop, exits) == TRegistryAnswer::yes;
         runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return median(runs);

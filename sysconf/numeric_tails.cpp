@@ -39,6 +39,13 @@ off_t waitForExport(const char* fileName, TExportWait wait) {
     }
 }
 
+// "...ended with code N." and what regedit said last, for an error box.
+std::string regeditFailure(const char* what, int code, const std::string& errorLine) {
+    std::string message = what + std::to_string(code) + ".";
+    if (!errorLine.empty()) message += " " + errorLine;
+    return message;
+}
+
 struct ButtonSpec {
     TRect bounds;
     const char* title;
@@ -66,8 +73,8 @@ ushort runNumericTailDialog(TGroup* desktop, TRect bounds, const char* title,
 
 } // namespace
 
-bool registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
-                      const char* needle, TExportWait wait) {
+TRegistryAnswer registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
+                                 const char* needle, TExportWait wait) {
     char command[exportCommandSize] = "regedit /e ";
     char tempName[dos::tmpnamBufferSize];
     if (!dos::tmpnam(tempName)) exits.fatalError("Registry check (launching regedit) failed: %s");
@@ -80,12 +87,26 @@ bool registryContains(TGroup* desktop, const TSequenceExits& exits, const char* 
         exits.fatalError("Registry check (launching regedit) failed: %s");
     }
 
-    int result = runCommand(desktop, command, "Checking registry...");
+    std::string errorLine;
+    int result = runCommand(desktop, command, "Checking registry...", &errorLine);
     if (result == -1) exits.fatalError("Registry check (launching regedit) failed: %s");
+    if (result != 0) {
+        // regedit has ended and said it failed: nothing it left is trusted, and
+        // nobody knows the setting.
+        dos::remove(tempName);
+        exits.reportError(
+            regeditFailure("Registry check failed: regedit ended with code ", result, errorLine)
+                .c_str());
+        return TRegistryAnswer::unknown;
+    }
 
-    // regedit has ended when system returns; a regedit that said it failed
-    // writes nothing more, so only a successful one is waited for.
-    off_t size = result == 0 ? waitForExport(tempName, wait) : 0;
+    off_t size = waitForExport(tempName, wait);
+    if (size_t(size) > exportTextLimit) {
+        exits.note(("registry export of " + std::to_string(size) +
+                    " bytes is too large to be read; numeric tails taken as not enabled")
+                       .c_str());
+        size = 0;
+    }
     auto text = std::make_unique<char[]>(size_t(size) + 1);
     size_t got = 0;
     if (size > 0) {
@@ -101,14 +122,15 @@ bool registryContains(TGroup* desktop, const TSequenceExits& exits, const char* 
     std::string_view haystack(text.get(), got);
     bool found = haystack.find(needle) != std::string_view::npos;
     text.reset();
-    return found;
+    return found ? TRegistryAnswer::yes : TRegistryAnswer::no;
 }
 
-bool numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits, TExportWait wait) {
+TRegistryAnswer numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits,
+                                    TExportWait wait) {
     return registryContains(desktop, exits, numericTailKey, numericTailsOnLine, wait);
 }
 
-void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName) {
+bool updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName) {
     char command[importCommandSize] = "regedit ";
     std::string file = dos::quotePathArg(fileName);
     int n = std::snprintf(command, sizeof command, "regedit %s", file.c_str());
@@ -119,14 +141,11 @@ void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fi
     std::string errorLine;
     int result = runCommand(desktop, command, "Updating registry...", &errorLine);
     if (result == -1) exits.fatalError("Registry update (launching regedit) failed: %s");
-    if (result != 0) {
-        // Reporting success here would send the user into a restart that
-        // changes nothing.
-        std::string message =
-            "Registry update failed: regedit ended with code " + std::to_string(result) + ".";
-        if (!errorLine.empty()) message += " " + errorLine;
-        exits.endWithError(message.c_str());
-    }
+    if (result == 0) return true;
+    exits.reportError(
+        regeditFailure("Registry update failed: regedit ended with code ", result, errorLine)
+            .c_str());
+    return false;
 }
 
 bool windowsRunning() {
@@ -149,7 +168,9 @@ void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
          {TRect(42, 9, 58, 11), "~E~xit", cmCancel, bfNormal}});
     exits.exitIfCancelled(command);
     if (command != cmYes) return;
-    updateRegistry(desktop, exits, disableNumericTailsFile);
+    // Reporting success after a failed import would send the user into a
+    // restart that changes nothing.
+    if (!updateRegistry(desktop, exits, disableNumericTailsFile)) exits.exit(3);
     messageBox(windowsRunning() ? "Now please restart your computer and rerun Kirnex."
                                 : "Now please start Windows and run Kirnex from there.",
                mfInformation | mfOKButton);

@@ -27,6 +27,13 @@ constexpr size_t exportCommandSize = 500;
 // The import command line: "regedit " and a registry file's name.
 constexpr size_t importCommandSize = 300;
 
+// An export larger than this is not read: it is no export of one key.
+constexpr size_t exportTextLimit = size_t(16) << 20;
+
+// What a registry check found out. `unknown`: regedit said the export failed,
+// and the user has been told.
+enum class TRegistryAnswer { yes, no, unknown };
+
 // How long to wait for the export file to fill: regedit may return before it
 // has written the file. Polled, never spun; when the time is up the value
 // counts as not enabled, which never sends the user into a restart.
@@ -38,26 +45,33 @@ struct TExportWait {
 // Exports `key` into a temporary file with regedit under the "Checking
 // registry..." window, then answers whether the export holds `needle`
 // (exact bytes, anywhere). The file is removed afterwards. When regedit cannot
-// be started, ends the process through exits.fatalError.
-bool registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
-                      const char* needle, TExportWait wait = {});
+// be started, ends the process through exits.fatalError; when it ends with an
+// error, says so through exits.reportError and answers `unknown`. An export
+// that never comes (within `wait`), or one larger than exportTextLimit (noted
+// through exits.note), answers `no`.
+TRegistryAnswer registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
+                                 const char* needle, TExportWait wait = {});
 
 // Whether numeric tails are enabled: the export of numericTailKey holds numericTailsOnLine.
-bool numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits, TExportWait wait = {});
+TRegistryAnswer numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits,
+                                    TExportWait wait = {});
 
 // Imports a registry file with regedit under the "Updating registry..."
-// window. When regedit cannot be started, or reports that it did not import
-// the file, ends the process with an error box.
-void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName);
+// window; true when regedit imported it. When regedit cannot be started, ends
+// the process through exits.fatalError; when it ends with an error, says so
+// through exits.reportError and answers false.
+bool updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName);
 
 // True when DOS reports major version 7 and the long-file-name service answers.
 bool windowsRunning();
 
 // The "Question" dialog, before the installation: Yes disables numeric tails
-// and ends the process with code 1 and a restart message; Exit ends with
-// code 2; No (the default) returns.
+// and ends the process with code 1 and a restart message (with code 3 when
+// the import failed: a restart would change nothing); Exit ends with code 2;
+// No (the default) returns.
 void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits);
 
 // The "Enable Numeric Tails" dialog, after the extraction: Yes (the default)
-// re-enables them, No leaves them, and both return; Exit ends with code 2.
+// re-enables them, No leaves them, and both return (also when the import
+// failed, which has been reported); Exit ends with code 2.
 void askEnableNumericTails(TGroup* desktop, const TSequenceExits& exits);

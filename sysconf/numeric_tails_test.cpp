@@ -90,14 +90,12 @@ struct RecordingExits {
                 log.push_back(std::string("fatal: ") + text);
                 throw Ended{"fatal"};
             },
-            [this](const char* message) {
-                log.push_back(std::string("error: ") + message);
-                throw Ended{"error"};
-            },
+            [this](const char* message) { log.push_back(std::string("error: ") + message); },
             [this](int code) {
                 log.push_back("exit " + std::to_string(code));
                 throw Ended{"exit"};
             },
+            [this](const char* line) { log.push_back(std::string("note: ") + line); },
         };
     }
 };
@@ -111,8 +109,13 @@ protected:
     // Short enough for tests, long enough that a late writer is waited for.
     TExportWait quickWait{2, 300};
 
-    bool check() { return numericTailsEnabled(TProgram::deskTop, ends.exits(), quickWait); }
+    TRegistryAnswer check() {
+        return numericTailsEnabled(TProgram::deskTop, ends.exits(), quickWait);
+    }
 };
+
+constexpr TRegistryAnswer yes = TRegistryAnswer::yes, no = TRegistryAnswer::no,
+                          unknown = TRegistryAnswer::unknown;
 
 std::string exportOf(const std::string& valueLines) {
     return std::string("REGEDIT4\r\n\r\n") + keyLine + valueLines + "\r\n";
@@ -124,18 +127,18 @@ TEST_F(NumericTails, ExportIsSearchedForTheExactLine) {
     struct Case {
         const char* what;
         std::string text;
-        bool enabled;
+        TRegistryAnswer enabled;
     } cases[] = {
-        {"the value holding 01", exportOf("\"NameNumericTail\"=hex:01\r\n"), true},
-        {"a longer list beginning with 01", exportOf("\"NameNumericTail\"=hex:01,02,03\r\n"), true},
-        {"LF line ends", "REGEDIT4\n\n[x]\n\"NameNumericTail\"=hex:01\n", true},
-        {"NUL bytes before the line", std::string("\0\0x", 3) + "\"NameNumericTail\"=hex:01", true},
-        {"the value holding 00", exportOf("\"NameNumericTail\"=hex:00\r\n"), false},
-        {"a double-word value", exportOf("\"NameNumericTail\"=dword:00000001\r\n"), false},
-        {"other letter case", exportOf("\"namenumerictail\"=hex:01\r\n"), false},
-        {"a blank before hex", exportOf("\"NameNumericTail\"= hex:01\r\n"), false},
-        {"the value missing", exportOf("\"Other\"=hex:01\r\n"), false},
-        {"the header alone", "REGEDIT4\r\n\r\n", false},
+        {"the value holding 01", exportOf("\"NameNumericTail\"=hex:01\r\n"), yes},
+        {"a longer list beginning with 01", exportOf("\"NameNumericTail\"=hex:01,02,03\r\n"), yes},
+        {"LF line ends", "REGEDIT4\n\n[x]\n\"NameNumericTail\"=hex:01\n", yes},
+        {"NUL bytes before the line", std::string("\0\0x", 3) + "\"NameNumericTail\"=hex:01", yes},
+        {"the value holding 00", exportOf("\"NameNumericTail\"=hex:00\r\n"), no},
+        {"a double-word value", exportOf("\"NameNumericTail\"=dword:00000001\r\n"), no},
+        {"other letter case", exportOf("\"namenumerictail\"=hex:01\r\n"), no},
+        {"a blank before hex", exportOf("\"NameNumericTail\"= hex:01\r\n"), no},
+        {"the value missing", exportOf("\"Other\"=hex:01\r\n"), no},
+        {"the header alone", "REGEDIT4\r\n\r\n", no},
     };
     for (const auto& c : cases) {
         regedit.exportText = c.text;
@@ -170,19 +173,34 @@ TEST_F(NumericTails, ExportCommandLineNamesAPrivateTemporaryFileAndTheKey) {
 TEST_F(NumericTails, TenMegabyteExportIsReadWhole) {
     std::string big(10 << 20, 'x');
     regedit.exportText = exportOf(big + "\r\n\"NameNumericTail\"=hex:01\r\n");
-    EXPECT_TRUE(check());
+    EXPECT_EQ(check(), yes);
+}
+
+TEST_F(NumericTails, ExportLargerThanTheBoundIsNotReadAndIsNoted) {
+    // A sparse file past the bound, with the line at its start.
+    dos::setRunner([&](const char* line, std::string*) {
+        regedit.exportFile = wordsOf(line)[2];
+        std::ofstream(regedit.exportFile, std::ios::binary) << "\"NameNumericTail\"=hex:01\r\n";
+        fs::resize_file(regedit.exportFile, exportTextLimit + 1);
+        return 0;
+    });
+    EXPECT_EQ(check(), no);
+    EXPECT_EQ(ends.log, std::vector<std::string>{
+                            "note: registry export of 16777217 bytes is too large to be read; "
+                            "numeric tails taken as not enabled"});
+    EXPECT_FALSE(fs::exists(regedit.exportFile));
 }
 
 TEST_F(NumericTails, WaitEndsWhenTheExportNeverComes) {
     // No file at all.
     regedit.exportText = "";
-    EXPECT_FALSE(check());
+    EXPECT_EQ(check(), no);
     // An empty file.
     dos::setRunner([&](const char* line, std::string*) {
         std::ofstream(wordsOf(line)[2]);
         return 0;
     });
-    EXPECT_FALSE(check());
+    EXPECT_EQ(check(), no);
     EXPECT_TRUE(ends.log.empty());
 }
 
@@ -198,17 +216,33 @@ TEST_F(NumericTails, ExportWrittenAfterRegeditReturnedIsWaitedFor) {
         });
         return 0;
     });
-    bool enabled = numericTailsEnabled(TProgram::deskTop, ends.exits(), TExportWait{2, 5000});
+    TRegistryAnswer enabled =
+        numericTailsEnabled(TProgram::deskTop, ends.exits(), TExportWait{2, 5000});
     writer.join();
-    EXPECT_TRUE(enabled);
+    EXPECT_EQ(enabled, yes);
 }
 
-TEST_F(NumericTails, ExportThatRegeditReportsFailedCountsAsNotEnabledAtOnce) {
-    regedit.exitCode = 1;
-    // Even a file it left behind is not trusted.
-    regedit.exportText = exportOf("\"NameNumericTail\"=hex:01\r\n");
-    EXPECT_FALSE(numericTailsEnabled(TProgram::deskTop, ends.exits(), TExportWait{2, 60000}));
-    EXPECT_FALSE(fs::exists(regedit.exportFile));
+TEST_F(NumericTails, ExportThatRegeditReportsFailedIsReportedAndAnswersUnknownAtOnce) {
+    struct Case {
+        const char* errors;
+        const char* shown;
+    } cases[] = {
+        {"", "error: Registry check failed: regedit ended with code 2."},
+        {"regedit: cannot read the registry: Permission denied\n",
+         "error: Registry check failed: regedit ended with code 2. regedit: cannot read the "
+         "registry: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        regedit.exitCode = 2;
+        regedit.errors = c.errors;
+        // Even a file it left behind is not trusted, and none is waited for.
+        regedit.exportText = exportOf("\"NameNumericTail\"=hex:01\r\n");
+        ends.log.clear();
+        EXPECT_EQ(numericTailsEnabled(TProgram::deskTop, ends.exits(), TExportWait{2, 60000}),
+                  unknown);
+        EXPECT_EQ(ends.log, std::vector<std::string>{c.shown});
+        EXPECT_FALSE(fs::exists(regedit.exportFile));
+    }
 }
 
 TEST_F(NumericTails, RegeditThatCannotBeStartedIsFatal) {
@@ -229,20 +263,20 @@ TEST_F(NumericTails, RegeditThatCannotBeStartedIsFatal) {
 }
 
 TEST_F(NumericTails, ImportRunsTheFileUnderItsWindowAndAFailedImportIsReported) {
-    updateRegistry(TProgram::deskTop, ends.exits(), "onnumtl.reg");
+    EXPECT_TRUE(updateRegistry(TProgram::deskTop, ends.exits(), "onnumtl.reg"));
     EXPECT_EQ(regedit.commands, std::vector<std::string>{"regedit onnumtl.reg"});
     EXPECT_NE(regedit.screenDuringRun.find("Updating registry..."), std::string::npos);
     EXPECT_TRUE(ends.log.empty());
 
     regedit.exitCode = 1;
-    EXPECT_THROW(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"), Ended);
+    EXPECT_FALSE(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"));
     EXPECT_EQ(ends.log, std::vector<std::string>{
                             "error: Registry update failed: regedit ended with code 1."});
 
     // With what regedit said about it.
     ends.log.clear();
     regedit.errors = "regedit: cannot read nonumtl.reg: No such file or directory\n";
-    EXPECT_THROW(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"), Ended);
+    EXPECT_FALSE(updateRegistry(TProgram::deskTop, ends.exits(), "nonumtl.reg"));
     EXPECT_EQ(ends.log, std::vector<std::string>{
                             "error: Registry update failed: regedit ended with code 1. regedit: "
                             "cannot read nonumtl.reg: No such file or directory"});
@@ -416,4 +450,24 @@ TEST_F(NumericTails, EnableDialogShowsItsTextsAndWaysOut) {
         EXPECT_EQ(ends.log, c.log);
         EXPECT_TRUE(ui.driver.scriptEmpty());
     }
+}
+
+TEST_F(NumericTails, FailedImportEndsTheQuestionAtOnceButNotTheEnableDialog) {
+    regedit.exitCode = 1;
+    regedit.errors = "regedit: the registry is locked\n";
+    const std::string failed =
+        "error: Registry update failed: regedit ended with code 1. regedit: the registry is locked";
+
+    // Question, Yes: a restart would change nothing, so no restart message.
+    ui.driver.key(kbAltY);
+    EXPECT_THROW(askDisableNumericTails(TProgram::deskTop, ends.exits()), Ended);
+    EXPECT_EQ(ends.log, (std::vector<std::string>{failed, "exit 3"}));
+
+    // Enable Numeric Tails, Yes: reported, and the sequence goes on.
+    ends.log.clear();
+    ui.driver.key(kbEnter);
+    askEnableNumericTails(TProgram::deskTop, ends.exits());
+    EXPECT_EQ(ends.log, std::vector<std::string>{failed});
+    EXPECT_EQ(regedit.commands, (std::vector<std::string>{"regedit nonumtl.reg", "regedit onnumtl.reg"}));
+    EXPECT_TRUE(ui.driver.scriptEmpty());
 }

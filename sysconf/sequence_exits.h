@@ -1,7 +1,7 @@
-// How the system-configuration steps end the process. The application gives
-// these: each way out destroys the application object before the process
-// exits, so the steps need no application of their own and tests can put
-// recorders in their place.
+// How the system-configuration steps end the process or report a failure. The
+// application gives these: each way out destroys the application object before
+// the process exits, so the steps need no application of their own and tests
+// can put recorders in their place.
 #pragma once
 
 #include <functional>
@@ -14,8 +14,11 @@ struct TSequenceExits {
     // Shows the format with the C library's text for errno in an error box,
     // then exit code 3. Does not return.
     std::function<void(const char* format)> fatalError;
-    // Shows the message in an error box, then exit code 3. Does not return.
-    std::function<void(const char* message)> endWithError;
+    // Shows the message in an error box and returns: the sequence goes on, and
+    // the run ends with code 3 at its end instead of 0.
+    std::function<void(const char* message)> reportError;
     // Ends the process with the code. Does not return.
     std::function<void(int code)> exit;
+    // A line for standard error, written once the screen is given back.
+    std::function<void(const char* line)> note;
 };

@@ -1,5 +1,6 @@
 #include "app/testing/installer_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@ InstallerFixture::~InstallerFixture() {
 void InstallerFixture::fakePrograms(Programs programs) {
     std::string log = root + "/commands.txt";
     auto enabled = std::make_shared<bool>(programs.numericTailsEnabled);
-    dos::setRunner([log, programs, enabled](const char* commandLine, std::string* errors) {
+    auto unzipRuns = std::make_shared<size_t>(0);
+    dos::setRunner([log, programs, enabled, unzipRuns](const char* commandLine,
+                                                       std::string* errors) {
         std::ofstream(log, std::ios::app) << commandLine << "\n";
         dos::CommandLine line;
         dos::parseCommandLine(commandLine, line);
@@ -37,14 +40,21 @@ void InstallerFixture::fakePrograms(Programs programs) {
                 return -1;
             }
             if (errors) *errors = programs.unzipErrors;
-            return programs.unzipCode;
+            size_t run = std::min((*unzipRuns)++, programs.unzipCodes.size() - 1);
+            return programs.unzipCodes[run];
         }
         if (!w.empty() && w[0] == "regedit") {
             if (programs.regeditErrno) {
                 errno = programs.regeditErrno;
                 return -1;
             }
-            if (w.size() == 4 && w[1] == "/e") {
+            bool exporting = w.size() == 4 && w[1] == "/e";
+            int code = exporting ? programs.exportCode : programs.importCode;
+            if (code != 0) {
+                if (errors) *errors = programs.regeditErrors;
+                return code;
+            }
+            if (exporting) {
                 std::ofstream(w[2], std::ios::binary)
                     << "REGEDIT4\r\n\r\n[" << w[3]
                     << "]\r\n\"NameNumericTail\"=hex:" << (*enabled ? "01" : "00") << "\r\n\r\n";

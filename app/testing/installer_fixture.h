@@ -18,17 +18,22 @@ public:
     THeadlessDriver driver;
 
     // External programs are recorded as with recordCommands, and answer as
-    // the real ones would: unzip with `unzipCode` (or cannot be started, with
-    // `unzipErrno`), regedit from a registry of its own in which numeric tails
-    // start `numericTailsEnabled`: an export writes the value's line into the
-    // file it names, and nonumtl.reg / onnumtl.reg turn them off and on.
-    // `regeditErrno` non-zero: regedit cannot be started.
+    // the real ones would: unzip with `unzipCodes` (the n-th run with the n-th,
+    // the last one over and over; or cannot be started, with `unzipErrno`),
+    // regedit from a registry of its own in which numeric tails start
+    // `numericTailsEnabled`: an export writes the value's line into the file it
+    // names, and nonumtl.reg / onnumtl.reg turn them off and on.
+    // `regeditErrno` non-zero: regedit cannot be started; `exportCode` or
+    // `importCode` non-zero: that form ends with the code, writing and changing
+    // nothing, with `regeditErrors` on its standard error.
     struct Programs {
-        int unzipCode = 0;
+        std::vector<int> unzipCodes{0};
         int unzipErrno = 0;
         std::string unzipErrors; // what unzip writes to its standard error
         bool numericTailsEnabled = true;
         int regeditErrno = 0;
+        int exportCode = 0, importCode = 0;
+        std::string regeditErrors;
     };
     void fakePrograms(Programs programs);
     void fakePrograms() { fakePrograms(Programs{}); }
