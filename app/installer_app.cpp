@@ -18,9 +18,10 @@
 #include "sysconf/sequence_exits.h"
 #include "tv/tv.h"
 
-TInstallerApp::TInstallerApp()
+TInstallerApp::TInstallerApp(TRunOptions options)
     : TProgInit(&TInstallerApp::initStatusLine, &TInstallerApp::initMenuBar,
-                &TInstallerApp::initDeskTop) {
+                &TInstallerApp::initDeskTop),
+      options_(std::move(options)) {
     // The whole installation runs from here; it ends the process itself.
     message(this, evCommand, cmStartInstall, nullptr);
 }
@@ -52,7 +53,7 @@ void TInstallerApp::install() {
     if (dos::dosMajorVersion() == 7 && numericTailsEnabled() == TRegistryAnswer::yes)
         askDisableNumericTails();
 
-    runPathPage(new TInstallDirDialog, installDir);
+    installDirStep(installDir);
     // 0777 before the umask: the user must be able to list and enter it.
     if (dos::mkdir(installDir, 0777) != 0) {
         if (errno != EEXIST) fatalError("KAVRO directory creation failed: %s\n");
@@ -63,36 +64,67 @@ void TInstallerApp::install() {
         }
     }
 
-    installPackages(installDir, packagesDir);
+    bool extracted = installPackages(installDir, packagesDir);
 
     if (numericTailsEnabled() == TRegistryAnswer::no) askEnableNumericTails();
+    // Nothing was installed: the startup file is left as it is.
+    if (!extracted) leave(3);
     updateAutoexec(installDir);
 
     leave(errorShown_ ? 3 : 0);
 }
 
-void TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
+void TInstallerApp::installDirStep(char* installDir) {
+    if (const std::string* answer = options_.answers.path("install-dir"))
+        std::snprintf(installDir, installPathSize, "%s", answer->c_str());
+    else
+        runPathPage(new TInstallDirDialog, installDir);
+    given_.record("install-dir", installDir);
+}
+
+bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
     // The page's record, kept so that a retry shows what the user typed.
     char typed[pathRecordSize] = "";
+    const std::string* answer = options_.answers.path("packages-dir");
     for (;;) {
-        auto* page = new TPackagesDirDialog;
-        page->setData(typed);
-        runPathPage(page, typed);
+        if (answer) {
+            // Taken once: after a failure the page shows it for a retry.
+            std::snprintf(typed, sizeof typed, "%s", answer->c_str());
+            answer = nullptr;
+        } else {
+            auto* page = new TPackagesDirDialog;
+            page->setData(typed);
+            runPathPage(page, typed);
+        }
+        given_.record("packages-dir", typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
         std::string unzipErrors;
         int result = extractPackages(installDir, packagesDir, &unzipErrors);
         if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
         // unzip's 1 is a warning; 2 and above mean archives were not extracted.
-        if (result < 2) return;
+        if (result < 2) return true;
         std::string message =
             "Package extraction failed: unzip ended with code " + std::to_string(result) + ".";
         if (!unzipErrors.empty()) message += " " + unzipErrors;
         messageBox(message.c_str(), mfError | mfOKButton);
+        if (options_.silent) {
+            errorShown_ = true;
+            return false;
+        }
     }
 }
 
+ushort TInstallerApp::answerStep(const char* key, const std::function<ushort()>& runDialog) {
+    std::optional<ushort> answer = options_.answers.command(key);
+    ushort command = answer ? *answer : runDialog();
+    given_.record(key, command);
+    return command;
+}
+
 void TInstallerApp::welcome() {
+    // Nothing to greet without a screen.
+    if (options_.silent) return;
     TDialog* d = makeWelcomeDialog();
     ushort command = deskTop->execView(d);
     TObject::destroy(d);
@@ -146,6 +178,9 @@ TSequenceExits TInstallerApp::exits() {
         [this](const char* message) { reportError(message); },
         [this](int code) { leave(code); },
         [this](const char* line) { notes_.push_back(line); },
+        [this](const char* key, const std::function<ushort()>& runDialog) {
+            return answerStep(key, runDialog);
+        },
     };
 }
 
@@ -170,9 +205,20 @@ void TInstallerApp::reportError(const char* message) {
 
 void TInstallerApp::leave(int code) {
     std::vector<std::string> notes = std::move(notes_);
+    TRunOptions options = std::move(options_);
+    TAnswers given = std::move(given_);
     TObject::destroy(this);
     // The terminal is the user's again: lines written now stay readable.
     for (const std::string& line : notes)
         std::fprintf(stderr, "kirnex: %s\n", line.c_str());
+    if (!options.recordFile.empty()) {
+        std::string error;
+        if (!given.save(options.recordFile, error)) {
+            std::fprintf(stderr, "kirnex: could not write the answers to %s: %s\n",
+                         options.recordFile.c_str(), error.c_str());
+            // A run whose record is missing did not do all it was asked to.
+            if (code == 0) code = 3;
+        }
+    }
     std::exit(code);
 }

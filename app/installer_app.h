@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/answers.h"
 #include "tv/program.h"
 
 class TPathDialog;
@@ -27,9 +29,20 @@ constexpr size_t installPathSize = 516;
 // and the C library's text for the error.
 constexpr size_t fatalMessageSize = 304;
 
+// How a run goes besides its dialogs.
+struct TRunOptions {
+    // Steps taken without their dialogs.
+    TAnswers answers;
+    // No screen at all: every step is answered (the answers hold the defaults
+    // too), and texts that would be boxes are lines (see TSilentDriver).
+    bool silent = false;
+    // Where the answers given are written when the run ends ("": nowhere).
+    std::string recordFile;
+};
+
 class TInstallerApp : public TApplication {
 public:
-    TInstallerApp();
+    explicit TInstallerApp(TRunOptions options = {});
     ~TInstallerApp() override;
 
     static TStatusLine* initStatusLine(TRect r);
@@ -63,7 +76,14 @@ private:
     // The packages page and the extraction, until unzip extracted the
     // archives: after a failed extraction the page comes again with what the
     // user typed. Leaves the packages directory, with its "/", in packagesDir.
-    void installPackages(const char* installDir, char* packagesDir);
+    // false after a failed extraction in a silent run, which has no page to
+    // come back to (the failure has been reported).
+    bool installPackages(const char* installDir, char* packagesDir);
+    // The command that ends the step's dialog: the answer when the answers
+    // give one, else what the dialog ends with. Recorded either way.
+    ushort answerStep(const char* key, const std::function<ushort()>& runDialog);
+    // The installation page's path: the answer, or the page's.
+    void installDirStep(char* installDir);
     // The ways out, for the steps that live below the application.
     TSequenceExits exits();
     // Shows the message in an error box; the run then ends with code 3.
@@ -72,6 +92,8 @@ private:
     // the process with the code: the one way the program ends.
     [[noreturn]] void leave(int code);
 
+    TRunOptions options_;
+    TAnswers given_;
     bool errorShown_ = false;
     std::vector<std::string> notes_;
 };

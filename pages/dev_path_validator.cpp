@@ -30,7 +30,5 @@ Boolean TDevPathValidator::isValid(const char* s) {
 }
 
 void TDevPathValidator::error() {
-    messageBox("You cannot install KAVRO in /dev directory on any drive because it has special "
-               "meaning for KAVRO. See the KAVRO FAQ 22.21 for details.",
-               mfError | mfOKButton);
+    messageBox(devPathRefusal, mfError | mfOKButton);
 }

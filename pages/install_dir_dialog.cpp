@@ -4,7 +4,8 @@
 
 TInstallDirDialog::TInstallDirDialog()
     : TWindowInit(&TDialog::initFrame),
-      TPathDialog("KAVRO directory", "~E~nter the KAVRO installation path:", "C:/KAVRO", True) {
+      TPathDialog("KAVRO directory", "~E~nter the KAVRO installation path:", defaultInstallDir,
+                  True) {
     attachValidator();
 }
 

@@ -3,6 +3,9 @@
 
 #include "pages/path_dialog.h"
 
+// What the page holds when it opens.
+constexpr const char* defaultInstallDir = "C:/KAVRO";
+
 class TInstallDirDialog : public TPathDialog {
 public:
     TInstallDirDialog();

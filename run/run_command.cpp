@@ -5,6 +5,7 @@
 #include "dos/system.h"
 #include "tv/dialog.h"
 #include "tv/event_queue.h"
+#include "tv/screen.h"
 #include "tv/static_text.h"
 #include "tv/text.h"
 
@@ -23,6 +24,15 @@ std::string lastLine(const std::string& text) {
 
 int runCommand(TGroup* desktop, const char* commandLine, const char* message,
                std::string* errorLine) {
+    // Without a screen the message is a line of progress, and no window is built.
+    if (TScreen::driver && TScreen::driver->sayLine(message, TLineKind::progress)) {
+        std::string errors;
+        int result = dos::system(commandLine, &errors);
+        int savedErrno = errno;
+        if (errorLine) *errorLine = lastLine(errors);
+        errno = savedErrno;
+        return result;
+    }
     int w = desktop->getExtent().b.x;
     int len = tv::text::width(message);
     // len + 4 columns wide, centred; rows 8 to 12 whatever the screen height.

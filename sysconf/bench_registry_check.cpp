@@ -40,7 +40,8 @@ double checkMillis(bool& enabled) {
                              std::exit(1);
                          },
                          [](int code) { std::exit(code); },
-                         [](const char* line) { std::fprintf(stderr, "%s\n", line); }};
+                         [](const char* line) { std::fprintf(stderr, "%s\n", line); },
+                         {}};
     std::vector<double> runs;
     for (int i = 0; i < 21; ++i) {
         auto start = Clock::now();

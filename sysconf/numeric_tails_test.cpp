@@ -77,6 +77,8 @@ struct FakeRegedit {
 // Records each way out and ends the call with Ended.
 struct RecordingExits {
     std::vector<std::string> log;
+    // Stands in for an answers file when set.
+    std::function<ushort(const char*, const std::function<ushort()>&)> answer;
     TSequenceExits exits() {
         return {
             [this](ushort command) {
@@ -96,6 +98,7 @@ struct RecordingExits {
                 throw Ended{"exit"};
             },
             [this](const char* line) { log.push_back(std::string("note: ") + line); },
+            answer,
         };
     }
 };

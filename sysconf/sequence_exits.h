@@ -21,4 +21,14 @@ struct TSequenceExits {
     std::function<void(int code)> exit;
     // A line for standard error, written once the screen is given back.
     std::function<void(const char* line)> note;
+    // The command that ends the step named `key`: an answer given for it
+    // beforehand, or else what runDialog (the step's dialog) ends with. When
+    // empty, the dialog is run.
+    std::function<ushort(const char* key, const std::function<ushort()>& runDialog)> answer;
 };
+
+// The step's answer through exits.answer, or its dialog's.
+inline ushort answerStep(const TSequenceExits& exits, const char* key,
+                         const std::function<ushort()>& runDialog) {
+    return exits.answer ? exits.answer(key, runDialog) : runDialog();
+}

@@ -42,6 +42,9 @@ struct TCursorState {
 // What nextEvent delivers besides ordinary events: the screen size changed.
 constexpr ushort evScreenResized = 0x4000;
 
+// A text that a screen would show in a box or a window of its own.
+enum class TLineKind { error, information, progress };
+
 class TDriver {
 public:
     virtual ~TDriver() = default;
@@ -73,4 +76,9 @@ public:
     // Called by the modal loop when it must wait; the headless driver uses the
     // title of the waiting view in its "script ran dry" failure.
     virtual void setWaitingView(const char* /*title*/) {}
+
+    // A driver without a screen shows such a text as a line of its own and
+    // answers true: the caller then builds no view for it. A screen answers
+    // false and the text goes into a box or window as usual.
+    virtual bool sayLine(const char* /*text*/, TLineKind /*kind*/) { return false; }
 };

@@ -7,12 +7,18 @@
 #include "tv/desktop.h"
 #include "tv/dialog.h"
 #include "tv/program.h"
+#include "tv/screen.h"
 #include "tv/static_text.h"
 
 ushort messageBox(const char* msg, ushort aOptions) {
     static const char* const titles[] = {"Warning", "Error", "Information", "Confirm"};
     static const char* const buttonNames[] = {"~Y~es", "~N~o", "O~K~", "Cancel"};
     static const ushort commands[] = {cmYes, cmNo, cmOK, cmCancel};
+
+    // Without a screen, the text is a line and the box ends as OK would end it.
+    TLineKind kind = (aOptions & 0x3) == mfInformation ? TLineKind::information : TLineKind::error;
+    if (TScreen::driver && TScreen::driver->sayLine(msg ? msg : "", kind))
+        return (aOptions & mfOKButton) ? cmOK : cmCancel;
 
     TGroup* host = TProgram::deskTop ? static_cast<TGroup*>(TProgram::deskTop)
                                      : static_cast<TGroup*>(TProgram::application);

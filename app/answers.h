@@ -1,0 +1,54 @@
+// TAnswers: the answers of the install sequence's steps as "key = value"
+// lines, read from an answers file for a run that takes those steps without
+// their dialogs, or gathered from the dialogs of an interactive run and
+// written out in the same form.
+//
+// The file: UTF-8 lines "key = value"; a line whose first character other than
+// a blank is '#' is a comment, an empty line is nothing; blanks around the key
+// and the value are dropped, the value is otherwise taken as it stands (a path
+// may hold blanks). The keys, in the order of the steps:
+//   disable-numeric-tails  yes | no               the Question
+//   install-dir            a path                 the installation page
+//   packages-dir           a path                 the packages page
+//   enable-numeric-tails   yes | no               Enable Numeric Tails
+//   autoexec               save | backup | leave  Update autoexec.bat
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tv/types.h"
+
+class TAnswers {
+public:
+    // Reads and checks a whole file; nothing is taken from a file with any
+    // fault. For a silent run (no dialog can be shown) packages-dir and
+    // autoexec must be given, and the other keys take their dialog's default.
+    // false with `error` = "FILE:LINE: WHAT" (or "FILE: WHAT").
+    bool load(const std::string& fileName, bool silent, std::string& error);
+    bool parse(std::string_view text, const std::string& fileName, bool silent, std::string& error);
+
+    bool empty() const { return values_.empty(); }
+    // The command that the step's dialog would have ended with (yes: cmYes,
+    // save: cmSaveChanges, leave: cmCancel ...), when the key is answered.
+    std::optional<ushort> command(std::string_view key) const;
+    // The path a page is answered with, or null.
+    const std::string* path(std::string_view key) const;
+
+    // Records what ended a step's dialog; a command that is no answer of the
+    // key (cmCancel on a yes/no step) records nothing.
+    void record(std::string_view key, ushort command);
+    void record(std::string_view key, const std::string& path);
+
+    // The answers as a file: a comment line, then one line for each key
+    // answered, in the order of the steps.
+    std::string text() const;
+    // Writes text() to a host file, whole or not at all, readable by its owner
+    // alone (mode 0600). false with the reason in `error`.
+    bool save(const std::string& fileName, std::string& error) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
