@@ -96,7 +96,17 @@ void InstallerFixture::dumpScreen() {
     });
 }
 
-void InstallerFixture::runInstaller() {
-    new TInstallerApp;
+TAnswers InstallerFixture::answers(const std::string& text, bool silent) {
+    TAnswers a;
+    std::string error;
+    if (!a.parse(text, "answers", silent, error)) {
+        std::fprintf(stderr, "refused answers: %s\n", error.c_str());
+        std::abort();
+    }
+    return a;
+}
+
+void InstallerFixture::runInstaller(TRunOptions options) {
+    new TInstallerApp(std::move(options));
     std::abort(); // the install sequence always ends the process itself
 }

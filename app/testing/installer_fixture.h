@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/installer_app.h"
 #include "dos/testing/temp_drives.h"
 #include "tv/testing/headless_driver.h"
 
@@ -43,6 +44,10 @@ public:
     // Prints the screen to standard error when the script reaches this point,
     // so that a death test can match what the user saw.
     void dumpScreen();
-    // Runs the whole installer on the headless screen; never returns.
-    [[noreturn]] void runInstaller();
+    // Runs the whole installer on the headless screen (or on whatever driver
+    // was set since); never returns.
+    [[noreturn]] void runInstaller(TRunOptions options = {});
+    // Answers for a run, from the text of an answers file; fails the test when
+    // the text is refused.
+    static TAnswers answers(const std::string& text, bool silent = false);
 };

@@ -1,0 +1,232 @@
+// The install sequence with answers: answered steps show no dialog, the others
+// do; a silent run needs no screen and says its boxes as lines; a recording
+// holds what the user answered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/testing/installer_fixture.h"
+#include "tv/silent_driver.h"
+#include "tv/tv.h"
+
+namespace fs = std::filesystem;
+using ::testing::ExitedWithCode;
+
+namespace {
+
+const std::string exportLine =
+    "regedit /e TMP HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
+const std::string oldAutoexec = "@ECHO OFF\r\nPROMPT $P$G\r\n";
+
+std::string contentOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("-");
+}
+
+std::string addedLines(const std::string& dir) {
+    return "\r\nREM Following two lines were added by Kirnex, the KAVRO installer\r\nSET PATH=" +
+           dir + "/bin;%PATH%\r\nSET KAVRO=" + dir + "/kavro.env\r\n";
+}
+
+class Unattended : public ::testing::Test {
+protected:
+    InstallerFixture f;
+    std::string out = f.root + "/stdout.txt";
+
+    void SetUp() override {
+        std::ofstream(f.hostPath("AUTOEXEC.BAT"), std::ios::binary) << oldAutoexec;
+        f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
+    }
+
+    // In a death test's child: the whole run without a screen, its
+    // information lines going to `out`.
+    [[noreturn]] void runSilently(const std::string& answers) {
+        FILE* lines = std::fopen(out.c_str(), "w");
+        static TSilentDriver silent("kirnex: ", lines, stderr);
+        TScreen::setDriver(&silent);
+        TRunOptions options;
+        options.answers = InstallerFixture::answers(answers, true);
+        options.silent = true;
+        f.runInstaller(std::move(options));
+    }
+};
+
+} // namespace
+
+TEST_F(Unattended, AnsweredStepsAreTakenWithoutTheirDialogs) {
+    f.fakePrograms();
+    EXPECT_EXIT(
+        {
+            // Welcome is not a step with an answer; the save's message is a box.
+            f.driver.key(kbEnter);
+            f.dumpScreen();
+            f.driver.key(kbEnter);
+            TRunOptions options;
+            options.answers = InstallerFixture::answers("disable-numeric-tails = no\n"
+                                                        "install-dir = C:/Kavro Tools\n"
+                                                        "packages-dir = A:/pkgs\n"
+                                                        "autoexec = save\n");
+            f.runInstaller(std::move(options));
+        },
+        ExitedWithCode(0), "Changes have been saved to autoexec\\.bat");
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{exportLine,
+                                        "unzip -o A:/pkgs/*.zip -d \"C:/Kavro Tools\" > /dev/null",
+                                        exportLine}));
+    EXPECT_TRUE(fs::is_directory(f.hostPath("Kavro Tools")));
+    EXPECT_EQ(contentOf(f.hostPath("AUTOEXEC.BAT")), oldAutoexec + addedLines("C:/Kavro Tools"));
+    EXPECT_EQ(contentOf(f.hostPath("autoexec.zqb")), oldAutoexec);
+}
+
+TEST_F(Unattended, StepsWithoutAnAnswerShowTheirDialogs) {
+    f.fakePrograms();
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter);             // Welcome
+            f.driver.key(kbAltN);              // the Question: not answered
+            f.dumpScreen();                    // the installation page
+            f.driver.key(kbEnter);             // C:/KAVRO
+            f.driver.key(kbAltB).key(kbEnter); // Update autoexec.bat
+            TRunOptions options;
+            options.answers = InstallerFixture::answers("packages-dir = A:/\n");
+            f.runInstaller(std::move(options));
+        },
+        ExitedWithCode(0), "Enter the KAVRO installation path");
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{exportLine, "unzip -o A://*.zip -d C:/KAVRO > /dev/null",
+                                        exportLine}));
+}
+
+TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
+    struct Case {
+        const char* what;
+        InstallerFixture::Programs programs;
+        std::string answers;
+        int exitCode;
+        const char* stderrText;
+        std::string stdoutText, autoexec, backup;
+        std::vector<std::string> commands;
+    };
+    InstallerFixture::Programs enabled, disabled, failingUnzip;
+    disabled.numericTailsEnabled = false;
+    failingUnzip.numericTailsEnabled = false;
+    failingUnzip.unzipCodes = {9};
+    failingUnzip.unzipErrors = "No zipfiles found.\n";
+    const std::string unzip = "unzip -o A://*.zip -d C:/KAVRO > /dev/null";
+    Case cases[] = {
+        {"defaults, save",
+         enabled,
+         "packages-dir = A:/\nautoexec = save\n",
+         0,
+         "^kirnex: Checking registry\\.\\.\\.\nkirnex: Extracting KAVRO packages\\.\\.\\.\n"
+         "kirnex: Checking registry\\.\\.\\.\n$",
+         "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
+         "autoexec.zqb\n",
+         oldAutoexec + addedLines("C:/KAVRO"),
+         oldAutoexec,
+         {exportLine, unzip, exportLine}},
+        {"disable numeric tails: restart",
+         enabled,
+         "disable-numeric-tails = yes\npackages-dir = A:/\nautoexec = save\n",
+         1,
+         "Updating registry",
+         "Now please restart your computer and rerun Kirnex.\n",
+         oldAutoexec,
+         "-",
+         {exportLine, "regedit nonumtl.reg"}},
+        {"enabled again by default, backup",
+         disabled,
+         "packages-dir = A:/\nautoexec = backup\n",
+         0,
+         "Updating registry",
+         "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left unaltered.\n",
+         oldAutoexec,
+         oldAutoexec + addedLines("C:/KAVRO"),
+         {exportLine, unzip, exportLine, "regedit onnumtl.reg"}},
+        {"leave",
+         enabled,
+         "packages-dir = A:/\nautoexec = leave\n",
+         2,
+         "",
+         "",
+         oldAutoexec,
+         "-",
+         {exportLine, unzip, exportLine}},
+        {"failed extraction: numeric tails still enabled again, startup file left",
+         failingUnzip,
+         "packages-dir = A:/\nautoexec = save\nenable-numeric-tails = yes\n",
+         3,
+         "kirnex: Package extraction failed: unzip ended with code 9\\. No zipfiles found\\.\n",
+         "",
+         oldAutoexec,
+         "-",
+         {exportLine, unzip, exportLine, "regedit onnumtl.reg"}},
+        {"directory that cannot be created",
+         enabled,
+         "install-dir = C:/missing/KAVRO\npackages-dir = A:/\nautoexec = save\n",
+         3,
+         "kirnex: KAVRO directory creation failed: No such file or directory\n",
+         "",
+         oldAutoexec,
+         "-",
+         {exportLine}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        fs::remove(f.hostPath("autoexec.zqb"));
+        std::ofstream(f.hostPath("AUTOEXEC.BAT"), std::ios::binary) << oldAutoexec;
+        f.fakePrograms(c.programs);
+        EXPECT_EXIT(runSilently(c.answers), ExitedWithCode(c.exitCode), c.stderrText) << c.what;
+        EXPECT_EQ(contentOf(out), c.stdoutText) << c.what;
+        EXPECT_EQ(contentOf(f.hostPath("AUTOEXEC.BAT")), c.autoexec) << c.what;
+        EXPECT_EQ(contentOf(f.hostPath("autoexec.zqb")), c.backup) << c.what;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(), c.commands) << c.what;
+    }
+}
+
+TEST_F(Unattended, RecordingHoldsTheAnswersGivenWhateverTheEnd) {
+    std::string record = f.root + "/answers.txt";
+    struct Case {
+        const char* what;
+        std::function<void(THeadlessDriver&)> script;
+        int exitCode;
+        std::string recorded;
+    } cases[] = {
+        {"to the end",
+         [](THeadlessDriver& d) {
+             d.key(kbEnter).key(kbAltN);                        // Welcome, Question: No
+             d.key(kbCtrlY).type("C:/KV").key(kbEnter);         // installation page
+             d.type("A:/EMPTY").key(kbEnter).key(kbEnter);      // a failed extraction
+             d.key(kbCtrlY).type("A:/").key(kbEnter);           // and its retry
+             d.key(kbAltS).key(kbEnter);                        // Save changes
+         },
+         0,
+         "disable-numeric-tails = no\ninstall-dir = C:/KV\npackages-dir = A:/\nautoexec = save\n"},
+        {"left on the packages page",
+         [](THeadlessDriver& d) { d.key(kbEnter).key(kbAltN).key(kbEnter).key(kbEsc); },
+         2,
+         "disable-numeric-tails = no\ninstall-dir = C:/KAVRO\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(record);
+        InstallerFixture::Programs programs;
+        programs.unzipCodes = {9, 0};
+        f.fakePrograms(programs);
+        EXPECT_EXIT(
+            {
+                c.script(f.driver);
+                TRunOptions options;
+                options.recordFile = record;
+                f.runInstaller(std::move(options));
+            },
+            ExitedWithCode(c.exitCode), "")
+            << c.what;
+        EXPECT_EQ(contentOf(record),
+                  "# Answers for kirnex --answers FILE: the steps answered, in their order.\n" +
+                      c.recorded)
+            << c.what;
+    }
+}
