@@ -110,7 +110,7 @@ bool numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits, TExportWa
 
 void updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName) {
     char command[importCommandSize] = "regedit ";
-    std::string file = dos::quotePathArg(fileName);
+    std::string file = dos::quotePathArg(dos::dataFile(fileName));
     int n = std::snprintf(command, sizeof command, "regedit %s", file.c_str());
     if (n < 0 || size_t(n) >= sizeof command) {
         errno = ENAMETOOLONG;
