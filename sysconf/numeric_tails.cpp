@@ -39,7 +39,7 @@ off_t waitForExport(const char* fileName, TExportWait wait) {
     }
 }
 
-struct ButtonSpec {
+struct DialogButton {
     TRect bounds;
     const char* title;
     ushort command;
@@ -51,12 +51,12 @@ struct ButtonSpec {
 // answers the command that ended it.
 ushort runNumericTailDialog(TGroup* desktop, TRect bounds, const char* title,
                             std::initializer_list<std::pair<TRect, const char*>> texts,
-                            std::initializer_list<ButtonSpec> buttons) {
+                            std::initializer_list<DialogButton> buttons) {
     auto* d = new TDialog(bounds, title);
     d->options |= ofCentered;
     for (const auto& [r, text] : texts)
         d->insert(new TStaticText(r, text));
-    for (const ButtonSpec& b : buttons)
+    for (const DialogButton& b : buttons)
         d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
     d->selectNext(False);
     ushort command = desktop->execView(d);
