@@ -1,6 +1,7 @@
 // kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
-// --version print and leave the terminal alone; other arguments are ignored.
+// --version print and leave the terminal alone; any other argument is an
+// unknown option, reported before the terminal is touched.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,14 +14,15 @@
 #include "tv/screen.h"
 
 int main(int argc, char** argv, char**) {
-    for (int i = 1; i < argc; ++i) {
-        const char* text = std::strcmp(argv[i], "--help") == 0      ? usageText()
-                           : std::strcmp(argv[i], "--version") == 0 ? versionText()
-                                                                    : nullptr;
-        if (text) {
-            std::fputs(text, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 3;
-        }
+    TArguments arguments = parseArguments(argc, argv);
+    if (arguments.printText) {
+        std::fputs(arguments.printText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 3;
+    }
+    if (arguments.unknown) {
+        std::fprintf(stderr, "kirnex: unknown option '%s' (see kirnex --help)\n",
+                     arguments.unknown);
+        return 3;
     }
     dos::configureFromProcess();
     connectViewsToDos();

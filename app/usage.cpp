@@ -1,11 +1,13 @@
 #include "app/usage.h"
 
+#include <cstring>
+
 #ifndef KIRNEX_VERSION
 #define KIRNEX_VERSION "unknown"
 #endif
 
 const char* usageText() {
-    return R"(Usage: kirnex [--help | --version]
+    return R"(Usage: kirnex [-h | --help | --version]
 
 Kirnex, the KAVRO installer: a full-screen wizard that asks for an
 installation directory and a packages directory, extracts every *.zip archive
@@ -13,9 +15,10 @@ of the packages directory into the installation directory with unzip, offers
 to change the numeric-tail setting of the registry, and offers to add the
 KAVRO lines to C:/autoexec.bat. Keyboard and mouse both work.
 
-Start it from the folder that holds its registry files, nonumtl.reg and
-onnumtl.reg (the folder it was installed into); the registry editor regedit
-is looked up beside the installer first, then on PATH.
+Start it from any folder: its registry files, nonumtl.reg and onnumtl.reg,
+are read from the current folder when they are there, else from beside the
+installer; the registry editor regedit is looked up beside the installer
+first, then on PATH.
 
 Paths are DOS paths: C:/KAVRO, c:\dev, A:/. A path without a drive letter is
 a host path, relative to the folder the installer was started from.
@@ -39,10 +42,51 @@ Exit status:
   0  the installation ran to its end
   1  numeric tails were disabled: restart (or start Windows) and run it again
   2  left through Exit, Cancel, Esc or a close icon
-  3  a fatal error, shown in a message box (also: the terminal cannot be used)
+  3  a fatal error, shown in a message box (also: the terminal cannot be used,
+     an unknown option)
 )";
 }
 
 const char* versionText() {
     return "kirnex " KIRNEX_VERSION "\n";
+}
+
+namespace {
+
+// The options: each a name, another spelling (or null) and what it does to
+// the arguments read so far. A new option is a new row.
+struct TOption {
+    const char* name;
+    const char* alias;
+    void (*apply)(TArguments&);
+};
+
+void printOnce(TArguments& arguments, const char* text) {
+    if (!arguments.printText) arguments.printText = text;
+}
+
+const TOption options[] = {
+    {"--help", "-h", [](TArguments& a) { printOnce(a, usageText()); }},
+    {"--version", nullptr, [](TArguments& a) { printOnce(a, versionText()); }},
+};
+
+const TOption* findOption(const char* argument) {
+    for (const TOption& option : options)
+        if (std::strcmp(argument, option.name) == 0 ||
+            (option.alias && std::strcmp(argument, option.alias) == 0))
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
+TArguments parseArguments(int argc, const char* const* argv) {
+    TArguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (const TOption* option = findOption(argv[i]))
+            option->apply(arguments);
+        else if (!arguments.unknown)
+            arguments.unknown = argv[i];
+    }
+    return arguments;
 }

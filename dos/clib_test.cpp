@@ -158,7 +158,8 @@ TEST_F(ClibTest, SubdirectoriesFailsWithErrno) {
 TEST_F(ClibTest, SubdirectoriesHandlesThousandsOfEntries) {
     const int count = 3000;
     for (int i = 0; i < count; ++i) {
-        std::string name = (i % 2 ? "D" : "d") + std::to_string(i);
+        std::string name(1, i % 2 ? 'D' : 'd');
+        name += std::to_string(i);
         test::makeDirectories(tmp / "c/many" + "/" + name);
         test::writeFile(tmp / "c/many" + "/f" + std::to_string(i), "");
     }

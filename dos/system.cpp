@@ -255,6 +255,15 @@ int system(const char* commandLine, std::string* errorTail) {
     return runCommandLine(commandLine, errorTail);
 }
 
+std::string dataFile(const std::string& name) {
+    if (::access(name.c_str(), F_OK) == 0) return name;
+    if (std::string own = programDirectory(); !own.empty()) {
+        std::string beside = own + "/" + name;
+        if (::access(beside.c_str(), F_OK) == 0) return beside;
+    }
+    return name;
+}
+
 void setRunner(Runner runner) {
     currentRunner() = std::move(runner);
 }

@@ -28,6 +28,12 @@ int system(const char* commandLine, std::string* errorTail = nullptr);
 
 constexpr size_t errorTailLimit = 8192;
 
+// A data file the program is shipped with, by its plain name: the name itself when such a file
+// is in the current directory, else the path beside the running executable (the directory
+// `system` searches first) when it is there, else the name unchanged, so that whoever opens it
+// reports it missing under that name.
+std::string dataFile(const std::string& name);
+
 // Seam for tests: a runner that is set receives every command line (and the caller's errorTail,
 // which may be null) instead of the spawning implementation, and its result is returned. An
 // empty runner restores the real one.

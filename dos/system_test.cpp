@@ -183,6 +183,22 @@ TEST_F(SystemTest, ProgramPathOnADriveIsTranslated) {
     EXPECT_EQ(test::readFile(tmp / "out.txt"), "hello from the drive\n");
 }
 
+// Shipped data files: the current directory wins, then the executable's directory; a name found
+// in neither comes back as given.
+TEST_F(SystemTest, DataFilesComeFromTheCurrentDirectoryElseBesideTheExecutable) {
+    test::makeDirectories(tmp / "own");
+    test::makeDirectories(tmp / "start");
+    test::writeFile(tmp / "own/both.reg", "own");
+    test::writeFile(tmp / "own/own_only.reg", "own");
+    test::writeFile(tmp / "start/both.reg", "start");
+    setProgramDirectory(tmp / "own");
+    test::ScopedCurrentDirectory cwd(tmp / "start");
+
+    EXPECT_EQ(dataFile("both.reg"), "both.reg");
+    EXPECT_EQ(dataFile("own_only.reg"), tmp / "own/own_only.reg");
+    EXPECT_EQ(dataFile("nowhere.reg"), "nowhere.reg");
+}
+
 // Restores a signal's disposition after a test that changes it.
 class ScopedSignal {
 public:

@@ -52,8 +52,8 @@ TEST(NamesTest, SplitsKeyNames) {
     }
     std::string longest = "HKEY_USERS\\" + std::string(255, 'x');
     while (longest.size() + 256 <= kMaxKeyNameLength)
-        longest += "\\" + std::string(255, 'y');
-    longest += "\\" + std::string(kMaxKeyNameLength - longest.size() - 1, 'z');
+        longest.append("\\").append(255, 'y');
+    longest.append("\\").append(kMaxKeyNameLength - longest.size() - 1, 'z');
     ASSERT_EQ(longest.size(), kMaxKeyNameLength);
     EXPECT_TRUE(splitKeyName(longest, parts, &error)) << error;
     EXPECT_FALSE(splitKeyName(longest + "z", parts, &error));

@@ -46,7 +46,7 @@ std::string regeditFailure(const char* what, int code, const std::string& errorL
     return message;
 }
 
-struct ButtonSpec {
+struct DialogButton {
     TRect bounds;
     const char* title;
     ushort command;
@@ -58,12 +58,12 @@ struct ButtonSpec {
 // answers the command that ended it.
 ushort runNumericTailDialog(TGroup* desktop, TRect bounds, const char* title,
                             std::initializer_list<std::pair<TRect, const char*>> texts,
-                            std::initializer_list<ButtonSpec> buttons) {
+                            std::initializer_list<DialogButton> buttons) {
     auto* d = new TDialog(bounds, title);
     d->options |= ofCentered;
     for (const auto& [r, text] : texts)
         d->insert(new TStaticText(r, text));
-    for (const ButtonSpec& b : buttons)
+    for (const DialogButton& b : buttons)
         d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
     d->selectNext(False);
     ushort command = desktop->execView(d);
@@ -132,7 +132,7 @@ TRegistryAnswer numericTailsEnabled(TGroup* desktop, const TSequenceExits& exits
 
 bool updateRegistry(TGroup* desktop, const TSequenceExits& exits, const char* fileName) {
     char command[importCommandSize] = "regedit ";
-    std::string file = dos::quotePathArg(fileName);
+    std::string file = dos::quotePathArg(dos::dataFile(fileName));
     int n = std::snprintf(command, sizeof command, "regedit %s", file.c_str());
     if (n < 0 || size_t(n) >= sizeof command) {
         errno = ENAMETOOLONG;

@@ -16,8 +16,8 @@ constexpr const char* numericTailKey =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
 // The export's line for the value holding the single byte 01.
 constexpr const char* numericTailsOnLine = "\"NameNumericTail\"=hex:01";
-// Registry files in the current directory: the installer is started from the
-// folder that holds them.
+// Registry files shipped with the installer: taken from the current directory
+// when they are there, else from beside the installer (dos::dataFile).
 constexpr const char* disableNumericTailsFile = "nonumtl.reg";
 constexpr const char* enableNumericTailsFile = "onnumtl.reg";
 

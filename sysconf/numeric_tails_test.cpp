@@ -18,6 +18,7 @@
 #include "dos/drives.h"
 #include "dos/system.h"
 #include "dos/testing/temp_drives.h"
+#include "dos/testing/test_support.h"
 #include "sysconf/sequence_exits.h"
 #include "tv/testing/headless_app.h"
 #include "tv/testing/screen_reading.h"
@@ -283,6 +284,23 @@ TEST_F(NumericTails, ImportRunsTheFileUnderItsWindowAndAFailedImportIsReported) 
     EXPECT_EQ(ends.log, std::vector<std::string>{
                             "error: Registry update failed: regedit ended with code 1. regedit: "
                             "cannot read nonumtl.reg: No such file or directory"});
+}
+
+// Started from another folder, the installer imports the registry file that lies beside it.
+TEST_F(NumericTails, ImportTakesTheFileBesideTheInstallerWhenTheCurrentFolderHasNone) {
+    const std::string own = drives.root + "/installed here";
+    fs::create_directories(own);
+    std::ofstream(own + "/onnumtl.reg") << "REGEDIT4\r\n";
+    dos::setProgramDirectory(own);
+    {
+        dos::test::ScopedCurrentDirectory elsewhere(drives.driveA);
+        updateRegistry(TProgram::deskTop, ends.exits(), "onnumtl.reg");
+    }
+    dos::setProgramDirectory("");
+    ASSERT_EQ(regedit.commands.size(), 1u);
+    EXPECT_EQ(wordsOf(regedit.commands[0].c_str()),
+              (std::vector<std::string>{"regedit", own + "/onnumtl.reg"}));
+    EXPECT_TRUE(ends.log.empty());
 }
 
 TEST(WindowsRunning, OnlyOnDos7WithTheLongFileNameService) {

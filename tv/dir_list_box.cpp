@@ -104,22 +104,20 @@ void appendParts(SplitPath& sp, const std::string& rest) {
     }
 }
 
+// A path with the given root and the components of `rest`.
+SplitPath rootedPath(std::string root, const std::string& rest) {
+    SplitPath sp{std::move(root), {}};
+    appendParts(sp, rest);
+    return sp;
+}
+
 SplitPath splitPath(std::string path, bool mayBeRelative = true) {
     std::replace(path.begin(), path.end(), '\\', '/');
-    SplitPath sp;
-    if (path.size() >= 2 && std::isalpha(uchar(path[0])) && path[1] == ':') {
-        sp.root = std::string(1, char(std::tolower(uchar(path[0])))) + ":/";
-        appendParts(sp, path.substr(2));
-    } else if (!path.empty() && path[0] == '/') {
-        sp.root = "/";
-        appendParts(sp, path);
-    } else if (mayBeRelative) {
-        sp = splitPath(currentDirectory(), false);
-        appendParts(sp, path);
-    } else {
-        sp.root = "/";
-        appendParts(sp, path);
-    }
+    if (path.size() >= 2 && std::isalpha(uchar(path[0])) && path[1] == ':')
+        return rootedPath({char(std::tolower(uchar(path[0]))), ':', '/'}, path.substr(2));
+    if ((!path.empty() && path[0] == '/') || !mayBeRelative) return rootedPath("/", path);
+    SplitPath sp = splitPath(currentDirectory(), false);
+    appendParts(sp, path);
     return sp;
 }
 

@@ -329,7 +329,7 @@ TEST_F(DirListBoxTest, ChoosingAnEntrySendsChangeDirToTheOwner) {
 TEST_F(DirListBoxTest, HeldButtonKeepsScrolling) {
     FakeFs fs;
     for (int i = 0; i < 30; ++i)
-        fs.subdirs["c:/big"].push_back("d" + std::to_string(100 + i));
+        fs.subdirs["c:/big"].push_back(std::string("d").append(std::to_string(100 + i)));
     TDirListBox::setDirSource(fs.source());
     struct Case {
         const char* what;

@@ -1,39 +1,70 @@
 #!/usr/bin/env bash
-# kirnex --help and --version print, exit 0 and leave the terminal alone, with a
-# pipe or a terminal on standard output; the manual page names every setting
-# the usage text names.
+# kirnex --help (-h) and --version print, exit 0 and leave the terminal alone,
+# with a pipe or a terminal on standard output; an unknown option is named on
+# standard error with exit code 3, the terminal again left alone; the manual
+# page names every setting the usage text names.
 set -euo pipefail
 kirnex=${1:?the kirnex binary}
 manpage=${2:?the manual page source}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+work_err=$(mktemp)
+trap 'rm -f "$work_err"' EXIT
 
 help=$("$kirnex" --help </dev/null) || fail "--help exited with $?"
 grep -q '^Usage: kirnex' <<<"$help" || fail "no usage line"
 grep -q 'Exit status' <<<"$help" || fail "no exit codes"
 version=$("$kirnex" --version) || fail "--version exited with $?"
 [[ "$version" =~ ^kirnex\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version: $version"
-# Arguments besides these are ignored: --help wins wherever it stands.
+[ "$("$kirnex" -h)" = "$help" ] || fail "-h is not --help"
+# --help wins wherever it stands.
 "$kirnex" --unknown --help | grep -q '^Usage: kirnex' || fail "--help after another argument"
 
+# Anything else is an unknown option: one line on standard error, nothing on
+# standard output, exit code 3; the first one is named.
+for args in "--bogus" "-x" "install" "" "--help=yes" "-h2" "--bogus --other"; do
+    set +e
+    read -ra argv <<<"$args"
+    [ -z "$args" ] && argv=("")
+    out=$("$kirnex" "${argv[@]}" 2>"$work_err" </dev/null)
+    code=$?
+    set -e
+    [ "$code" = 3 ] || fail "'$args': exit code $code, expected 3"
+    [ -z "$out" ] || fail "'$args': wrote to standard output: $out"
+    [ "$(cat "$work_err")" = "kirnex: unknown option '${argv[0]}' (see kirnex --help)" ] ||
+        fail "'$args': standard error says: $(cat "$work_err")"
+done
+
 # In a terminal: no escape sequence written, terminal settings unchanged.
-python3 - "$kirnex" <<'PY' || fail "--help in a terminal"
-import os, pty, sys
-pid, fd = pty.fork()
-if pid == 0:
-    os.execv(sys.argv[1], [sys.argv[1], "--help"])
-out = b""
-while True:
+python3 - "$kirnex" <<'PY' || fail "in a terminal"
+import os, pty, sys, termios
+def run(arg):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(sys.argv[1], [sys.argv[1], arg])
+    before = termios.tcgetattr(fd)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
     try:
-        chunk = os.read(fd, 65536)
-    except OSError:
-        break
-    if not chunk:
-        break
-    out += chunk
-_, status = os.waitpid(pid, 0)
-assert os.waitstatus_to_exitcode(status) == 0, status
-assert b"\x1b" not in out, "escape sequences written"
-assert b"Usage: kirnex" in out
+        after = termios.tcgetattr(fd)
+    except termios.error:
+        after = before  # the pty is gone with its last user
+    os.close(fd)
+    assert b"\x1b" not in out, (arg, "escape sequences written")
+    assert after == before, (arg, "terminal settings changed")
+    return os.waitstatus_to_exitcode(status), out
+code, out = run("--help")
+assert code == 0 and b"Usage: kirnex" in out, (code, out)
+code, out = run("--bogus")
+assert code == 3, code
+assert out == b"kirnex: unknown option '--bogus' (see kirnex --help)\r\n", out
 PY
 
 for name in $(grep -oE '\b(KIRNEX_[A-Z_]+|TMPDIR|ESCDELAY)\b' <<<"$help" | sort -u); do
