@@ -1,6 +1,7 @@
 // kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
 // --version print and leave the terminal alone; other arguments are ignored.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,10 @@
 #include "tv/screen.h"
 
 int main(int argc, char** argv, char**) {
+    // A write past the file-size limit or into a closed pipe fails with an
+    // error the installer reports, instead of ending it.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         const char* text = std::strcmp(argv[i], "--help") == 0      ? usageText()
                            : std::strcmp(argv[i], "--version") == 0 ? versionText()
