@@ -1,8 +1,5 @@
 #include "app/dos_seams.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "dos/file_replacement.h"
@@ -24,13 +21,10 @@ TEditorReadResult readDosFile(const char* fileName, const std::function<char*(si
 
 int writeDosFile(const char* fileName, std::string_view first, std::string_view second) {
     dos::FileReplacement file(fileName);
-    if (!file.stream()) return errno;
-    for (std::string_view piece : {first, second}) {
-        errno = 0;
-        if (std::fwrite(piece.data(), 1, piece.size(), file.stream()) != piece.size())
-            return errno ? errno : EIO;
-    }
-    return file.commit() ? 0 : errno;
+    file.write(first.data(), first.size());
+    file.write(second.data(), second.size());
+    file.commit();
+    return file.error();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
 // --version print and leave the terminal alone; any other argument is an
 // unknown option, reported before the terminal is touched.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,10 @@
 #include "tv/screen.h"
 
 int main(int argc, char** argv, char**) {
+    // A write past the file-size limit or into a closed pipe fails with an
+    // error the installer reports, instead of ending it.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     TArguments arguments = parseArguments(argc, argv);
     if (arguments.printText) {
         std::fputs(arguments.printText, stdout);

@@ -1,35 +1,18 @@
 #pragma once
 
-// Writing a file whole or not at all. The bytes go to a new file in the target's folder, which
-// takes the target's place only once everything was written and synced: a failed or cut-short
-// write leaves the target as it was.
+// Whole-or-nothing writes to DOS paths: the writer of safefile/ on the host file that a DOS path
+// names.
 
-#include <cstdio>
-#include <string>
+#include "safefile/replacement.h"
 
 namespace dos {
 
-class FileReplacement {
+class FileReplacement : public safefile::Replacement {
 public:
-    // Opens the new file beside `path` (a DOS path; a symlink is followed, so that the file it
-    // points to is the one replaced). stream() is null, with errno set, when that fails.
-    explicit FileReplacement(const char* path);
-    // Removes the new file unless commit() succeeded.
-    ~FileReplacement();
-    FileReplacement(const FileReplacement&) = delete;
-    FileReplacement& operator=(const FileReplacement&) = delete;
-
-    FILE* stream() const { return stream_; }
-
-    // Flushes, syncs and closes the new file, gives it the target's permission bits (a new file
-    // gets 0664 before the umask) and renames it over the target. false with errno set when a
-    // step failed or a write before it did; the target is then untouched.
-    bool commit();
-
-private:
-    std::string target_, temp_;
-    FILE* stream_ = nullptr;
-    bool committed_ = false;
+    // path and modeFrom are DOS paths (C:/autoexec.bat finds AUTOEXEC.BAT); a path on a drive
+    // that does not exist fails with ENOENT. modeFrom, when given, is the file whose permission
+    // bits the new file takes (see safefile::Options).
+    explicit FileReplacement(const char* path, const char* modeFrom = nullptr);
 };
 
 } // namespace dos

@@ -94,10 +94,9 @@ TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
         {"Q:/autoexec.bat", ENOENT},
     };
     for (const auto& c : cases) {
-        errno = 0;
         FileReplacement file(c.path);
         EXPECT_EQ(file.stream(), nullptr) << c.path;
-        EXPECT_EQ(errno, c.error) << c.path;
+        EXPECT_EQ(file.error(), c.error) << c.path;
         EXPECT_FALSE(file.commit()) << c.path;
     }
 }
@@ -112,9 +111,8 @@ TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
     {
         FileReplacement file("C:/autoexec.bat");
         std::string big(100000, 'x');
-        size_t written = std::fwrite(big.data(), 1, big.size(), file.stream());
-        int writeError = errno;
-        asExpected = written < big.size() && writeError == EFBIG && !file.commit();
+        std::fwrite(big.data(), 1, big.size(), file.stream());
+        asExpected = !file.commit() && file.error() == EFBIG;
     }
     std::exit(asExpected ? 0 : 1);
 }

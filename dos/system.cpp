@@ -159,14 +159,15 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // An ignored signal stays ignored across exec; the child gets the defaults back. SIGPIPE is
-    // included because a terminal program may ignore it, which would confuse a child that
-    // writes into a pipe.
+    // An ignored signal stays ignored across exec; the child gets the defaults back. SIGPIPE and
+    // SIGXFSZ are included because the installer ignores them (its writes report the error),
+    // which a child may not expect.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &oldMask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

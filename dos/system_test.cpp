@@ -230,8 +230,10 @@ TEST_F(SystemTest, ChildGetsDefaultSignalDispositions) {
     ScopedSignal interrupt(SIGINT, SIG_IGN);
     ScopedSignal quit(SIGQUIT, countSignal);
     ScopedSignal pipe(SIGPIPE, SIG_IGN);
+    ScopedSignal fileSize(SIGXFSZ, SIG_IGN); // as the installer has them
     ASSERT_EQ(run("dos_test_child sigstate > " + tmp / "state"), 0);
-    EXPECT_EQ(test::readFile(tmp / "state"), "INT=default QUIT=default PIPE=default\n");
+    EXPECT_EQ(test::readFile(tmp / "state"),
+              "INT=default QUIT=default PIPE=default XFSZ=default\n");
     EXPECT_EQ(currentHandler(SIGINT), SIG_IGN) << "the caller's dispositions are restored";
     EXPECT_EQ(currentHandler(SIGQUIT), &countSignal);
     EXPECT_EQ(currentHandler(SIGPIPE), SIG_IGN);

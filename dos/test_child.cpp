@@ -3,7 +3,7 @@
 //   print TEXT...       writes each TEXT and a line end to standard output
 //   exit N              exits with status N
 //   signal N            ends itself with signal N
-//   sigstate            prints the dispositions of SIGINT, SIGQUIT and SIGPIPE
+//   sigstate            prints the dispositions of SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ
 //   kill-parent         sends SIGINT and SIGQUIT to its parent, then exits 0
 //   complain N TEXT     writes N bytes of filler lines, then TEXT and a line end, to standard
 //                       error, and exits 9
@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
         return 103;
     }
     if (std::strcmp(mode, "sigstate") == 0) {
-        std::printf("INT=%s QUIT=%s PIPE=%s\n", disposition(SIGINT), disposition(SIGQUIT),
-                    disposition(SIGPIPE));
+        std::printf("INT=%s QUIT=%s PIPE=%s XFSZ=%s\n", disposition(SIGINT), disposition(SIGQUIT),
+                    disposition(SIGPIPE), disposition(SIGXFSZ));
         return 0;
     }
     if (std::strcmp(mode, "kill-parent") == 0) {

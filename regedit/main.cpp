@@ -4,6 +4,7 @@
 
 #include "regedit/regedit.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,10 @@ constexpr const char* kUsage = "usage: regedit /e FILE KEY   (export KEY to FILE
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit, or into a pipe nobody reads, fails with a message and
+    // exit status 1 instead of ending the program with the registry's new file left behind.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     bool exportForm = args.size() == 3 && (args[0] == "/e" || args[0] == "/E");
     // Only /e is an option; any other word is a file name (a POSIX path may begin with '/').

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -13,6 +15,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -41,7 +45,19 @@ public:
     std::map<std::string, std::optional<std::string>> environment;
     std::string directory; // working directory; empty: the test's own
 
-    ProgramRun run(const std::vector<std::string>& args) const {
+    // Limits the files the program may write, in blocks of the shell's ulimit -f; 0: no limit.
+    int fileSizeBlocks = 0;
+
+    struct Started {
+        pid_t pid;
+        std::string outFile, errFile;
+    };
+
+    ProgramRun run(const std::vector<std::string>& args) const { return finish(start(args)); }
+
+    // Starts the program without waiting for it; `tag` tells the output files of runs at the
+    // same moment apart.
+    Started start(const std::vector<std::string>& args, const std::string& tag = "") const {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -53,35 +69,44 @@ public:
         for (const auto& [name, value] : environment)
             if (value) env.push_back(name + "=" + *value);
 
-        std::vector<char*> argv{const_cast<char*>(REGEDIT_PROGRAM)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
+        std::vector<std::string> words;
+        if (fileSizeBlocks > 0)
+            words = {"/bin/sh", "-c",
+                     "ulimit -f " + std::to_string(fileSizeBlocks) + " && exec \"$0\" \"$@\""};
+        words.push_back(REGEDIT_PROGRAM);
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
         argv.push_back(nullptr);
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        std::string errFile = folder_ / ".stderr", outFile = folder_ / ".stdout";
+        Started started{-1, folder_ / (".stdout" + tag), folder_ / (".stderr" + tag)};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, started.errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-        pid_t pid;
-        int error = posix_spawn(&pid, REGEDIT_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        int error = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) throw std::runtime_error("cannot start " + std::string(REGEDIT_PROGRAM));
+        if (error != 0) throw std::runtime_error("cannot start " + std::string(argv[0]));
+        return started;
+    }
+
+    ProgramRun finish(const Started& started) const {
         int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
+        ::waitpid(started.pid, &wstatus, 0);
         ProgramRun result;
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        result.errors = readFile(errFile);
-        result.output = readFile(outFile);
-        ::unlink(errFile.c_str());
-        ::unlink(outFile.c_str());
+        result.errors = readFile(started.errFile);
+        result.output = readFile(started.outFile);
+        ::unlink(started.errFile.c_str());
+        ::unlink(started.outFile.c_str());
         return result;
     }
 
@@ -166,7 +191,8 @@ TEST_F(RegeditProgramTest, ImportMergesAndKeepsTheRegistryAsCrLfText) {
                   "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control]\r\n\r\n" +
                   kEnabled.substr(kHeader.size()));
     EXPECT_EQ(fileMode(registry), 0644u);
-    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg") << "no temporary file is left";
+    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg registry.reg.lock")
+        << "no temporary file is left; the lock file stays";
 }
 
 TEST_F(RegeditProgramTest, ImportDeletesValuesAndKeys) {
@@ -207,7 +233,7 @@ TEST_F(RegeditProgramTest, AMalformedImportIsRefusedWhole) {
         EXPECT_EQ(readFile(registry), before) << "registry file changed by " << content;
         EXPECT_EQ(fileMode(registry), 0600u);
     }
-    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg");
+    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg registry.reg.lock");
 
     ProgramRun run = program.run({folder / "missing.reg"});
     EXPECT_EQ(run.status, 1);
@@ -355,6 +381,89 @@ TEST_F(RegeditProgramTest, FindsTheRegistryFileFromTheEnvironment) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "regedit: no place for the registry file: set KIRNEX_REGISTRY, or HOME "
                           "to an absolute path\n");
+}
+
+// An export into a pipe or a device writes into it, as cp would, and never puts a regular file
+// in its place.
+TEST_F(RegeditProgramTest, AnExportIntoAPipeOrADeviceWritesIntoIt) {
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        int fd = ::open((folder / "pipe").c_str(), O_RDONLY);
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, size_t(n));
+        ::close(fd);
+    });
+    ProgramRun run = program.run({"/e", folder / "pipe", kKey});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(received, kEnabled);
+    struct stat st;
+    ASSERT_EQ(::lstat((folder / "pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A device node of its own (the full device: every write fails), reached through a link.
+    if (::mknod((folder / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno)
+                     << "); the pipe passed";
+    ASSERT_EQ(::symlink("full", (folder / "link").c_str()), 0);
+    run = program.run({"/e", folder / "link", kKey});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: cannot write " + folder / "link" +
+                              ": No space left on device\n");
+    ASSERT_EQ(::lstat((folder / "full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
+    ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(listFolder(folder.path()), "full link pipe");
+}
+
+// Under a file-size limit the write fails instead of the signal ending the program.
+TEST_F(RegeditProgramTest, AFileSizeLimitIsAnErrorAndChangesNothing) {
+    std::string keys = "REGEDIT4\r\n";
+    for (int i = 0; i < 100; ++i)
+        keys += "[HKEY_USERS\\Key" + std::to_string(i) + "]\r\n\"v\"=\"some text\"\r\n";
+    ASSERT_EQ(import(keys).status, 0);
+    const std::string before = readFile(registry);
+    ASSERT_GT(before.size(), 4096u);
+    program.fileSizeBlocks = 4; // 2 or 4 KiB, whatever the shell's block
+    ProgramRun run = import("REGEDIT4\r\n[HKEY_USERS\\New]\r\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "regedit: cannot write the registry file " + registry +
+                              ": File too large (nothing was imported)\n");
+    EXPECT_EQ(readFile(registry), before);
+    EXPECT_EQ(listFolder(folder / "state/kirnex"), "registry.reg registry.reg.lock")
+        << "no new file is left";
+}
+
+// Imports at the same moment take turns under the registry's lock: none is lost.
+TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
+    constexpr int kImports = 10;
+    for (int i = 0; i < kImports; ++i)
+        writeFile(folder / ("key" + std::to_string(i) + ".reg"),
+                  "REGEDIT4\r\n[HKEY_USERS\\K" + std::to_string(i) + "]\r\n\"v\"=dword:0000000" +
+                      std::to_string(i) + "\r\n");
+    for (int trial = 0; trial < 5; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ::unlink(registry.c_str());
+        std::vector<Program::Started> runs;
+        for (int i = 0; i < kImports; ++i)
+            runs.push_back(program.start({folder / ("key" + std::to_string(i) + ".reg")},
+                                         std::to_string(i)));
+        for (const auto& started : runs) {
+            ProgramRun run = program.finish(started);
+            EXPECT_EQ(run.status, 0) << run.errors;
+        }
+        std::string all = exported("HKEY_USERS");
+        for (int i = 0; i < kImports; ++i)
+            EXPECT_NE(all.find("[HKEY_USERS\\K" + std::to_string(i) + "]\r\n\"v\"=dword:0000000" +
+                               std::to_string(i)),
+                      std::string::npos)
+                << "key " << i << " lost:\n"
+                << all;
+    }
 }
 
 // The two files the installer imports, as the build copies them beside the program.

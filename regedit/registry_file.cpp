@@ -1,10 +1,48 @@
 #include "regedit/registry_file.h"
 
-#include "regedit/file_io.h"
 #include "regedit/reg_parser.h"
 #include "regedit/reg_writer.h"
+#include "safefile/read.h"
+#include "safefile/replacement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace regedit {
+
+RegistryLock::RegistryLock(const std::string& registryPath, Kind kind) {
+    std::string path = registryPath + ".lock";
+    if (kind == Exclusive) {
+        if (int error = safefile::createParentFolders(path)) {
+            error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(error);
+            return;
+        }
+    }
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // flock needs no write access: a lock file of another user's making serves as well.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+        if (kind == Exclusive)
+            error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(errno);
+        return;
+    }
+    int result;
+    do
+        result = ::flock(fd_, kind == Exclusive ? LOCK_EX : LOCK_SH);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RegistryLock::~RegistryLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::optional<std::string> RegistryFile::locate(const Lookup& environment, std::string* error) {
     auto lookup = [&](const char* name) {
@@ -35,7 +73,8 @@ Registry RegistryFile::firstUse() {
 }
 
 bool RegistryFile::load(Registry& registry, std::string* error) const {
-    FileRead read = readWholeFile(path_);
+    using safefile::FileRead;
+    FileRead read = safefile::readWholeFile(path_, kMaxFileSize);
     if (read.status == FileRead::Status::Missing) {
         registry = firstUse();
         return true;
@@ -64,9 +103,13 @@ bool RegistryFile::save(const Registry& registry, std::string* error) const {
                      std::to_string(kMaxFileSize / (1024 * 1024)) + " MiB";
         return false;
     }
-    std::string reason;
-    if (replaceFile(path_, *text, true, &reason)) return true;
-    if (error) *error = "cannot write the registry file " + path_ + ": " + reason;
+    safefile::Options options;
+    options.newFileMode = 0666;
+    options.createFolders = true;
+    int failure = safefile::replaceFile(path_, *text, options);
+    if (failure == 0) return true;
+    if (error)
+        *error = "cannot write the registry file " + path_ + ": " + safefile::errorText(failure);
     return false;
 }
 

@@ -5,11 +5,38 @@
 
 #include "regedit/registry.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace regedit {
+
+// Larger registry files and import files are refused, which bounds the memory a file can cost.
+inline constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
+
+// Holds the lock file beside the registry file (its name with ".lock" added), with flock:
+// exclusive for a change of the registry (read, merge, write back), shared for a read, so that
+// runs at the same moment take turns and no change is lost. Released when the object ends.
+class RegistryLock {
+public:
+    enum Kind { Shared, Exclusive };
+    // Waits for the lock. An exclusive lock creates the folders above the registry file first.
+    // A shared lock that cannot be had because there is no lock file and none can be made (a
+    // registry in a folder that does not exist, or that the user may not write) reads without
+    // one: no change can be under way there.
+    RegistryLock(const std::string& registryPath, Kind kind);
+    ~RegistryLock();
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+    // Empty when the lock is held (or a shared one is not needed); else why not, for a message.
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
 
 class RegistryFile {
 public:
@@ -30,7 +57,8 @@ public:
     // The registry in the file, or firstUse() when there is no file. false, with a message for
     // the user in `error`, when the file cannot be read or is malformed.
     bool load(Registry& registry, std::string* error) const;
-    // Replaces the file atomically, creating missing folders above it.
+    // Replaces the file atomically, creating missing folders above it; it keeps its mode, owner
+    // and hard links.
     bool save(const Registry& registry, std::string* error) const;
 
 private:

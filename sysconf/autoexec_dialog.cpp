@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/file_replacement.h"
+#include "safefile/replacement.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/file_editor.h"
@@ -18,6 +19,22 @@
 namespace {
 
 constexpr const char* autoexecFile = "C:/autoexec.bat";
+constexpr const char* startupFile = "c:/autoexec.bat";
+constexpr const char* backupFile = "c:/autoexec.zqb";
+
+// Posted as the dialog starts: the box that says C:/autoexec.bat could not be
+// read comes over the dialog, before the user acts.
+constexpr ushort cmReportReadError = 10002;
+
+// Writes the editor's text around its gap into the replacement; the
+// replacement keeps any error.
+void writeEditor(TFileEditor* editor, dos::FileReplacement& file) {
+    if (FILE* stream = file.stream()) {
+        TAutoexecDialog::writeChunks(stream, editor->buffer, editor->curPtr);
+        TAutoexecDialog::writeChunks(stream, editor->buffer + editor->curPtr + editor->gapLen,
+                                     editor->bufLen - editor->curPtr);
+    }
+}
 
 // The C library's format: \r\n is CR LF, each %% one percent sign.
 constexpr const char* addedTextFormat =
@@ -103,6 +120,13 @@ ushort TAutoexecDialog::proposeAndRun(const char* installDir) {
     char added[addedTextSize];
     std::snprintf(added, sizeof added, addedTextFormat, installDir, installDir);
     proposedEditor->insertText(added, uint(std::strlen(added)), False);
+    if (!currentEditor->readError().empty()) {
+        TEvent report;
+        report.what = evCommand;
+        report.message.command = cmReportReadError;
+        report.message.infoPtr = this;
+        TProgram::deskTop->putEvent(report);
+    }
     return TProgram::deskTop->execView(this);
 }
 
@@ -110,11 +134,16 @@ void TAutoexecDialog::handleEvent(TEvent& event) {
     TDialog::handleEvent(event);
     if (event.what == evCommand) {
         switch (event.message.command) {
+        case cmReportReadError: {
+            clearEvent(event);
+            std::string text =
+                std::string("Could not read ") + autoexecFile + ": " + currentEditor->readError();
+            messageBox(text.c_str(), mfError | mfOKButton);
+            break;
+        }
         case cmSaveChanges:
             clearEvent(event);
-            if (!panesLoaded() || !save(currentEditor, "c:/autoexec.zqb") ||
-                !save(proposedEditor, "c:/autoexec.bat"))
-                return;
+            if (!panesLoaded() || !saveBoth()) return;
             messageBox("Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
                        "saved as autoexec.zqb ",
                        mfInformation | mfOKButton);
@@ -122,7 +151,7 @@ void TAutoexecDialog::handleEvent(TEvent& event) {
             break;
         case cmSaveBackup:
             clearEvent(event);
-            if (!panesLoaded() || !save(proposedEditor, "c:/autoexec.zqb")) return;
+            if (!panesLoaded() || !saveBackup()) return;
             messageBox("Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
                        "unaltered.",
                        mfInformation | mfOKButton);
@@ -163,22 +192,39 @@ bool TAutoexecDialog::panesLoaded() {
     return false;
 }
 
-bool TAutoexecDialog::save(TFileEditor* editor, const char* fileName) {
-    if (saveEditor(editor, fileName)) return true;
-    std::string text = std::string("Could not save ") + fileName + ": " + std::strerror(errno);
+void TAutoexecDialog::reportSaveError(const char* fileName, int error) {
+    std::string text = std::string("Could not save ") + fileName + ": " + safefile::errorText(error);
     messageBox(text.c_str(), mfError | mfOKButton);
-    return false;
 }
 
-bool TAutoexecDialog::saveEditor(TFileEditor* editor, const char* fileName) {
-    dos::FileReplacement file(fileName);
-    if (!file.stream()) return false;
-    // The text around the gap: before the cursor, then after the gap.
-    if (!writeChunks(file.stream(), editor->buffer, editor->curPtr) ||
-        !writeChunks(file.stream(), editor->buffer + editor->curPtr + editor->gapLen,
-                     editor->bufLen - editor->curPtr))
-        return false;
-    return file.commit();
+bool TAutoexecDialog::saveBackup() {
+    // The backup is as private as the file it stands for.
+    int error = saveEditor(proposedEditor, backupFile, autoexecFile);
+    if (error) reportSaveError(backupFile, error);
+    return error == 0;
+}
+
+bool TAutoexecDialog::saveBoth() {
+    const char* failed = nullptr;
+    int error = 0;
+    {
+        dos::FileReplacement backup(backupFile, autoexecFile), startup(startupFile);
+        writeEditor(currentEditor, backup);
+        writeEditor(proposedEditor, startup);
+        if (!safefile::commitBoth(backup, startup)) {
+            failed = backup.error() ? backupFile : startupFile;
+            error = backup.error() ? backup.error() : startup.error();
+        }
+    } // no new file is left while the box waits for the user
+    if (failed) reportSaveError(failed, error);
+    return !failed;
+}
+
+int TAutoexecDialog::saveEditor(TFileEditor* editor, const char* fileName, const char* modeFrom) {
+    dos::FileReplacement file(fileName, modeFrom);
+    writeEditor(editor, file);
+    file.commit();
+    return file.error();
 }
 
 bool TAutoexecDialog::writeChunks(FILE* stream, const char* data, uint32_t count) {

@@ -7,9 +7,11 @@
 // Scrolling one pane with the mouse on its bars takes the other pane's bar of
 // the same direction along.
 //
-// Files are written whole or not at all: a save that fails says why in an
-// error box and the dialog stays open. When the screen changes size, the
-// dialog and its controls follow it.
+// Files are written whole or not at all, and Save changes writes both files
+// or neither; a save that fails says why in an error box and the dialog stays
+// open. C:/autoexec.bat that cannot be read (or is no regular file) is said
+// so in an error box as the dialog opens, and both saves refuse. When the
+// screen changes size, the dialog and its controls follow it.
 #pragma once
 
 #include <array>
@@ -44,9 +46,11 @@ public:
     // cmSaveChanges, cmSaveBackup or cmCancel.
     ushort proposeAndRun(const char* installDir);
 
-    // Writes the editor's text to fileName, byte for byte, whole or not at all.
-    // False, with errno set, when it could not.
-    static bool saveEditor(TFileEditor* editor, const char* fileName);
+    // Writes the editor's text to fileName, byte for byte, whole or not at all;
+    // with modeFrom, the file takes that file's permission bits. 0, or why not
+    // (an errno or safefile::notRegularFile).
+    static int saveEditor(TFileEditor* editor, const char* fileName,
+                          const char* modeFrom = nullptr);
     // Writes count bytes in pieces the stream's write takes; false, with errno
     // set, when a write falls short.
     static bool writeChunks(FILE* stream, const char* data, uint32_t count);
@@ -65,7 +69,11 @@ private:
     // Both panes hold the file as it is: a save would otherwise replace it
     // with the added lines alone.
     bool panesLoaded();
-    // Saves, or shows why not; true when it worked.
-    bool save(TFileEditor* editor, const char* fileName);
+    // Save as backup, or shows why not; true when it worked.
+    bool saveBackup();
+    // Save changes: the left pane to c:/autoexec.zqb and the right one to
+    // c:/autoexec.bat, both or neither; shows why not; true when it worked.
+    bool saveBoth();
+    void reportSaveError(const char* fileName, int error);
     void pairScrollBars(TEvent& event);
 };

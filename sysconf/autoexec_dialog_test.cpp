@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "dos/drives.h"
@@ -289,31 +290,60 @@ TEST(AutoexecDialog, EditedRightPaneIsWhatGetsSaved) {
 }
 
 TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
+    const std::string notRegular = "Could not read C:/autoexec.bat: not a regular file OK";
+    const std::string refused = "Could not read C:/autoexec.bat; nothing was saved. OK";
+    auto replaceStartupFile = [](AutoexecMachine& m, const std::function<void(const char*)>& make) {
+        fs::remove(m.drives.hostPath("AUTOEXEC.BAT"));
+        make(m.drives.hostPath("AUTOEXEC.BAT").c_str());
+    };
+    auto folder = [&](AutoexecMachine& m) {
+        replaceStartupFile(m, [](const char* p) { fs::create_directory(p); });
+    };
+    // A pipe that nobody writes: opened blocking, it would hang the dialog.
+    auto pipe = [&](AutoexecMachine& m) {
+        replaceStartupFile(m, [](const char* p) { ASSERT_EQ(::mkfifo(p, 0644), 0); });
+    };
+    auto device = [&](AutoexecMachine& m) {
+        replaceStartupFile(m, [](const char* p) { fs::create_symlink("/dev/null", p); });
+    };
+    auto readFails = [](AutoexecMachine&) {
+        TFileEditor::setFileSource({[](const char*, const std::function<char*(size_t)>&) {
+                                        TEditorReadResult r;
+                                        r.outcome = TEditorReadResult::failed;
+                                        r.error = EIO;
+                                        return r;
+                                    },
+                                    {}});
+    };
     struct Case {
         const char* what;
         std::function<void(AutoexecMachine&)> setUp;
         ushort button;
+        std::string opening; // the error box as the dialog opens; empty: none
         std::string error;
         std::string autoexec, backup;
+        fs::file_type kind = fs::file_type::regular; // what AUTOEXEC.BAT is after
     } cases[] = {
         {"backup in the way on Save changes",
          [](AutoexecMachine& m) { fs::create_directory(m.drives.hostPath("autoexec.zqb")); },
-         kbAltS, "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
+         kbAltS, "", "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
         {"backup in the way on Save as backup",
          [](AutoexecMachine& m) { fs::create_directory(m.drives.hostPath("autoexec.zqb")); },
-         kbAltB, "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
-        {"autoexec.bat unreadable (a folder)",
-         [](AutoexecMachine& m) {
-             fs::remove(m.drives.hostPath("AUTOEXEC.BAT"));
-             fs::create_directory(m.drives.hostPath("AUTOEXEC.BAT"));
-         },
-         kbAltS, "Could not read C:/autoexec.bat; nothing was saved. OK", "-", "-"},
-        {"autoexec.bat unreadable, backup",
-         [](AutoexecMachine& m) {
-             fs::remove(m.drives.hostPath("AUTOEXEC.BAT"));
-             fs::create_directory(m.drives.hostPath("AUTOEXEC.BAT"));
-         },
-         kbAltB, "Could not read C:/autoexec.bat; nothing was saved. OK", "-", "-"},
+         kbAltB, "", "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
+        {"a pipe as the backup on Save as backup",
+         [](AutoexecMachine& m) { ASSERT_EQ(::mkfifo(m.drives.hostPath("autoexec.zqb").c_str(), 0644), 0); },
+         kbAltB, "", "Could not save c:/autoexec.zqb: not a regular file OK", oldText, "-"},
+        {"autoexec.bat a folder", folder, kbAltS, notRegular, refused, "-", "-",
+         fs::file_type::directory},
+        {"autoexec.bat a folder, backup", folder, kbAltB, notRegular, refused, "-", "-",
+         fs::file_type::directory},
+        {"autoexec.bat a pipe", pipe, kbAltS, notRegular, refused, "-", "-", fs::file_type::fifo},
+        {"autoexec.bat a pipe, backup", pipe, kbAltB, notRegular, refused, "-", "-",
+         fs::file_type::fifo},
+        {"autoexec.bat a link to a device", device, kbAltS, notRegular, refused, "-", "-",
+         fs::file_type::character},
+        {"autoexec.bat unreadable (EIO)", readFails, kbAltS,
+         "Could not read C:/autoexec.bat: Input/output error OK", refused, oldText, "-"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,7 +351,15 @@ TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
         m.writeC("AUTOEXEC.BAT", oldText);
         c.setUp(m);
         auto* d = new TAutoexecDialog;
-        std::string error, stillOpen;
+        std::string opening, dialogUnderOpening, error, stillOpen;
+        if (!c.opening.empty())
+            m.ui.driver
+                .then([&] {
+                    opening = boxWords(m.ui.driver, "Error");
+                    dialogUnderOpening =
+                        m.ui.driver.find(" Update autoexec.bat ").y == 0 ? "open" : "";
+                })
+                .key(kbEnter);
         m.ui.driver.key(c.button)
             .then([&] { error = boxWords(m.ui.driver, "Error"); })
             .key(kbEnter)
@@ -330,22 +368,52 @@ TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
             .key(kbAltE);
         EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), cmCancel);
         TObject::destroy(d);
+        EXPECT_EQ(opening, c.opening);
+        if (!c.opening.empty()) {
+            EXPECT_EQ(dialogUnderOpening, "open");
+        }
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(stillOpen, "open");
         if (c.autoexec != "-") {
             EXPECT_EQ(m.readC("AUTOEXEC.BAT"), c.autoexec);
         }
+        EXPECT_EQ(fs::status(m.drives.hostPath("AUTOEXEC.BAT")).type(), c.kind);
         if (c.backup == "-") {
             EXPECT_FALSE(fs::is_regular_file(m.drives.hostPath("autoexec.zqb")));
         }
+        // Nothing but what the case made: no new file left behind.
+        for (const auto& entry : fs::directory_iterator(m.drives.driveC)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "AUTOEXEC.BAT" || name == "autoexec.zqb") << name;
+        }
+    }
+}
+
+// The backup is as private as the startup file it keeps, whichever save makes it.
+TEST(AutoexecDialog, BackupTakesTheStartupFilesMode) {
+    for (ushort button : {kbAltS, kbAltB}) {
+        SCOPED_TRACE(button == kbAltS ? "Save changes" : "Save as backup");
+        AutoexecMachine m;
+        m.writeC("AUTOEXEC.BAT", oldText);
+        m.writeC("autoexec.zqb", "an earlier, world-readable backup");
+        fs::permissions(m.drives.hostPath("AUTOEXEC.BAT"), fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(m.drives.hostPath("autoexec.zqb"), fs::perms(0644));
+        auto* d = new TAutoexecDialog;
+        m.ui.driver.key(button).key(kbEnter);
+        EXPECT_NE(d->proposeAndRun("C:/KAVRO"), cmCancel);
+        TObject::destroy(d);
+        EXPECT_EQ(fs::status(m.drives.hostPath("autoexec.zqb")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(m.drives.hostPath("AUTOEXEC.BAT")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
 namespace {
 
 // A full disk while the dialog saves: files may not grow past 4 KiB, so the
-// backup of a small file is written and the new autoexec.bat, 10 KB longer, is
-// not. Prints the boxes' words; exits when the dialog ends.
+// backup of a small file could be written and the new autoexec.bat, 10 KB
+// longer, cannot: neither is. Prints the boxes' words; exits when the dialog ends.
 [[noreturn]] void saveOnAFullDisk(AutoexecMachine& m) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{4096, 4096};
@@ -368,12 +436,12 @@ TEST(AutoexecDialog, FullDiskLeavesTheStartupFileAsItWas) {
     EXPECT_EXIT(saveOnAFullDisk(m), ::testing::ExitedWithCode(0),
                 "box: Could not save c:/autoexec.bat: File too large OK");
     EXPECT_EQ(m.readC("AUTOEXEC.BAT"), oldText);
-    EXPECT_EQ(m.readC("autoexec.zqb"), oldText);
+    EXPECT_EQ(m.readC("autoexec.zqb"), "-") << "both files or neither";
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m.drives.driveC))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"AUTOEXEC.BAT", "autoexec.zqb"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"AUTOEXEC.BAT"}))
         << "no half-written file stays behind";
 }
 

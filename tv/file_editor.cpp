@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
 // Space asked for beyond the size a file reports, so that the read meets the
 // end of the file without asking for more (and finds out if the file grew).
 constexpr size_t probeBytes = 1;
-// Room asked for a file whose size is not known in advance (a pipe, a device).
-constexpr size_t unknownSizeRoom = 64 * 1024;
+// The least room asked for again when a file turns out longer than it was.
+constexpr size_t growthRoom = 64 * 1024;
 
 TEditorReadResult failedWith(int error) {
     TEditorReadResult r;
@@ -26,7 +27,14 @@ TEditorReadResult failedWith(int error) {
 
 TEditorReadResult TFileEditor::readHostFile(const char* fileName,
                                             const std::function<char*(size_t)>& room) {
-    int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    TEditorReadResult notRegular;
+    notRegular.outcome = TEditorReadResult::notRegular;
+    // Only a regular file is opened: opening a pipe or a device could wait for
+    // ever or do something to the device. O_NONBLOCK covers a file that is
+    // swapped for a pipe in between.
+    struct stat st;
+    if (::stat(fileName, &st) == 0 && !S_ISREG(st.st_mode)) return notRegular;
+    int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             TEditorReadResult r;
@@ -35,17 +43,16 @@ TEditorReadResult TFileEditor::readHostFile(const char* fileName,
         }
         return failedWith(errno);
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
         return failedWith(error);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failedWith(EISDIR);
+        return notRegular;
     }
-    size_t capacity = S_ISREG(st.st_mode) ? size_t(st.st_size) + probeBytes : unknownSizeRoom;
+    size_t capacity = size_t(st.st_size) + probeBytes;
     char* data = room(capacity);
     size_t length = 0;
     for (;;) {
@@ -54,7 +61,7 @@ TEditorReadResult TFileEditor::readHostFile(const char* fileName,
             return failedWith(ENOMEM);
         }
         if (length == capacity) {
-            capacity += std::max(capacity / 2, unknownSizeRoom);
+            capacity += std::max(capacity / 2, growthRoom);
             data = room(capacity);
             continue;
         }
@@ -126,16 +133,29 @@ Boolean TFileEditor::loadFile() {
     };
     TEditorReadResult r = source().read ? source().read(fileName.c_str(), room)
                                         : readHostFile(fileName.c_str(), room);
-    if (r.outcome == TEditorReadResult::read && !noMemory) {
+    if (noMemory) {
+        r.outcome = TEditorReadResult::failed;
+        r.error = ENOMEM;
+    }
+    lastRead = r;
+    if (r.outcome == TEditorReadResult::read) {
         textLoaded(std::min(r.length, given));
         loaded = True;
         return True;
     }
     textRoom(0);
     textLoaded(0);
-    loaded = r.outcome == TEditorReadResult::missing && !noMemory;
+    loaded = r.outcome == TEditorReadResult::missing;
     if (!loaded) editorDialog(edReadError, fileName.c_str());
     return loaded;
+}
+
+std::string TFileEditor::readError() const {
+    switch (lastRead.outcome) {
+    case TEditorReadResult::notRegular: return "not a regular file";
+    case TEditorReadResult::failed: return std::strerror(lastRead.error ? lastRead.error : EIO);
+    default: return "";
+    }
 }
 
 Boolean TFileEditor::save() {

@@ -1,8 +1,9 @@
 // TFileEditor: an editor over the text of one file, loaded byte for byte when
 // the editor is constructed. A missing file gives an empty text and no message;
-// a file that exists but cannot be read is reported through
-// TEditor::editorDialog(edReadError, fileName), leaves the text empty and makes
-// valid(cmValid) false. While the text is modified, valid() for any other
+// a file that exists but cannot be read, or is no regular file (a pipe, a
+// device, a folder: never opened so that it could block), is reported through
+// TEditor::editorDialog(edReadError, fileName), leaves the text empty, makes
+// valid(cmValid) false and readError() say why. While the text is modified, valid() for any other
 // command asks editorDialog(edSaveModify, fileName): cmYes saves, cmNo lets the
 // changes go, cmCancel refuses.
 //
@@ -19,7 +20,7 @@
 
 // What reading a whole file came to.
 struct TEditorReadResult {
-    enum Outcome { read, missing, failed };
+    enum Outcome { read, missing, failed, notRegular };
     Outcome outcome = failed;
     size_t length = 0; // bytes read, for `read`
     int error = 0;     // errno, for `failed`
@@ -30,7 +31,8 @@ struct TEditorFileSource {
     // Reads the whole of a file into memory that room(n) hands out: space for n
     // bytes, where the bytes put by an earlier call are kept (a file that turns
     // out longer than expected asks again); null when there is no memory.
-    // `missing` for a file that does not exist (ENOENT, ENOTDIR).
+    // `missing` for a file that does not exist (ENOENT, ENOTDIR), `notRegular`
+    // for a pipe, a device, a socket or a folder.
     std::function<TEditorReadResult(const char* fileName,
                                     const std::function<char*(size_t n)>& room)>
         read;
@@ -49,6 +51,9 @@ public:
     Boolean loadFile();
     // Writes the text to fileName; false after telling editorDialog(edWriteError, ...).
     Boolean save();
+    // Why the last load failed, for a message ("not a regular file" or the C
+    // library's text for the error); empty when it did not.
+    std::string readError() const;
 
     std::string fileName;
 
@@ -62,4 +67,5 @@ public:
 
 private:
     Boolean loaded = True;
+    TEditorReadResult lastRead;
 };

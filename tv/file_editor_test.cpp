@@ -155,13 +155,19 @@ TEST_F(FileEditorTest, UnreadableFileIsReportedAndLeavesTheTextEmpty) {
         const char* what;
         std::string name;
         bool needsNonRoot;
+        std::string why; // readError()
     } cases[] = {
-        {"a directory of that name", path("adir"), false},
-        {"no permission", path("secret.bat"), true},
+        {"a directory of that name", path("adir"), false, "not a regular file"},
+        {"no permission", path("secret.bat"), true, "Permission denied"},
+        // Opened blocking, a pipe without a writer would hang the editor.
+        {"a pipe", path("pipe"), false, "not a regular file"},
+        {"a device, through a link", path("zero"), false, "not a regular file"},
     };
     ASSERT_EQ(::mkdir(path("adir").c_str(), 0755), 0);
     writeFile(path("secret.bat"), "SET SECRET=1\r\n");
     ASSERT_EQ(::chmod(path("secret.bat").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero").c_str()), 0);
     for (const auto& c : cases) {
         if (c.needsNonRoot && ::geteuid() == 0) {
             // Root reads a file whatever its mode; the seam test below covers the outcome.
@@ -175,6 +181,7 @@ TEST_F(FileEditorTest, UnreadableFileIsReportedAndLeavesTheTextEmpty) {
         EXPECT_EQ(dialogCalls[0].fileName, c.name) << c.what;
         EXPECT_EQ(e->bufLen, 0u) << c.what;
         EXPECT_FALSE(e->valid(cmValid)) << c.what;
+        EXPECT_EQ(e->readError(), c.why) << c.what;
         EXPECT_TRUE(e->valid(cmOK)) << c.what << ": nothing modified, nothing to ask";
         TObject::destroy(e);
     }
@@ -292,11 +299,13 @@ TEST_F(FileEditorTest, FileSourceSeamIsUsedForReadingAndWriting) {
     dialogCalls.clear();
     TFileEditor* missing = open("C:/missing.bat");
     EXPECT_TRUE(missing->valid(cmValid));
+    EXPECT_EQ(missing->readError(), "");
     EXPECT_TRUE(dialogCalls.empty());
     TObject::destroy(missing);
 
     TFileEditor* locked = open("C:/locked.bat");
     EXPECT_FALSE(locked->valid(cmValid));
+    EXPECT_EQ(locked->readError(), "Permission denied");
     ASSERT_EQ(dialogCalls.size(), 1u);
     EXPECT_EQ(dialogCalls[0].dialog, edReadError);
     EXPECT_EQ(dialogCalls[0].fileName, "C:/locked.bat");

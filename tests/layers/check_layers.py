@@ -17,15 +17,17 @@ import sys
 
 # The architecture: layer -> the layers it builds on.
 BUILDS_ON = {
+    "safefile": [],              # whole-or-nothing file writes, bounded reads; needs nothing
     "tv": [],                    # the framework: views, drawing into a cell buffer
     "tv/platform": ["tv"],       # the terminal driver under the framework
-    "dos": [],                   # the platform stand-in: drives, C library, system
+    "dos": ["safefile"],         # the platform stand-in: drives, C library, system
     "pages": ["tv", "dos"],      # Welcome, the path pages, Choose Directory
     "run": ["tv", "dos"],        # external programs under the Please Wait window
-    "sysconf": ["tv", "dos", "run"],  # numeric tails and the startup-file dialog
-    "app": ["tv", "tv/platform", "dos", "pages", "run", "sysconf"],  # main, the sequence, the glue
-    "regedit": [],               # the registry editor program, on its own
-    "tests": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "app", "regedit"],
+    "sysconf": ["tv", "dos", "run", "safefile"],  # numeric tails and the startup-file dialog
+    "app": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "safefile"],  # main, the glue
+    "regedit": ["safefile"],     # the registry editor program, on its own but for safefile
+    "tests": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "app", "regedit",
+              "safefile"],
 }
 
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc)$")
