@@ -185,9 +185,21 @@ TSequenceExits TInstallerApp::exits() {
 }
 
 void TInstallerApp::updateAutoexec(const char* installDir) {
-    auto* d = new TAutoexecDialog;
-    ushort command = d->proposeAndRun(installDir);
-    TObject::destroy(d);
+    std::optional<ushort> answer = options_.answers.command("autoexec");
+    ushort command = cmCancel; // "leave": nothing to show or to write
+    if (answer != cmCancel) {
+        auto* d = new TAutoexecDialog;
+        d->propose(installDir);
+        bool answered = answer && d->takeAnswer(*answer);
+        if (answered)
+            command = *answer;
+        else if (!options_.silent)
+            command = d->run();
+        TObject::destroy(d);
+        // Without a screen there is nothing to fall back on; why has been said.
+        if (!answered && options_.silent) leave(3);
+    }
+    given_.record("autoexec", command);
     exitIfCancelled(command);
 }
 

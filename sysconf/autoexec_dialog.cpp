@@ -116,10 +116,18 @@ void TAutoexecDialog::shutDown() {
 }
 
 ushort TAutoexecDialog::proposeAndRun(const char* installDir) {
+    propose(installDir);
+    return run();
+}
+
+void TAutoexecDialog::propose(const char* installDir) {
     message(proposedEditor, evCommand, cmTextEnd, this);
     char added[addedTextSize];
     std::snprintf(added, sizeof added, addedTextFormat, installDir, installDir);
     proposedEditor->insertText(added, uint(std::strlen(added)), False);
+}
+
+ushort TAutoexecDialog::run() {
     if (!currentEditor->readError().empty()) {
         TEvent report;
         report.what = evCommand;
@@ -130,38 +138,55 @@ ushort TAutoexecDialog::proposeAndRun(const char* installDir) {
     return TProgram::deskTop->execView(this);
 }
 
+bool TAutoexecDialog::carryOut(ushort command) {
+    if (command == cmSaveChanges) {
+        if (!panesLoaded() || !saveBoth()) return false;
+        messageBox("Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
+                   "saved as autoexec.zqb ",
+                   mfInformation | mfOKButton);
+        return true;
+    }
+    if (command == cmSaveBackup) {
+        if (!panesLoaded() || !saveBackup()) return false;
+        messageBox("Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
+                   "unaltered.",
+                   mfInformation | mfOKButton);
+        return true;
+    }
+    return false;
+}
+
+bool TAutoexecDialog::takeAnswer(ushort command) {
+    if (!currentEditor->readError().empty()) reportReadError();
+    return carryOut(command);
+}
+
 void TAutoexecDialog::handleEvent(TEvent& event) {
     TDialog::handleEvent(event);
     if (event.what == evCommand) {
         switch (event.message.command) {
-        case cmReportReadError: {
+        case cmReportReadError:
             clearEvent(event);
-            std::string text =
-                std::string("Could not read ") + autoexecFile + ": " + currentEditor->readError();
-            messageBox(text.c_str(), mfError | mfOKButton);
+            reportReadError();
+            break;
+        case cmSaveChanges:
+        case cmSaveBackup: {
+            ushort command = event.message.command;
+            clearEvent(event);
+            if (carryOut(command)) endModal(command);
             break;
         }
-        case cmSaveChanges:
-            clearEvent(event);
-            if (!panesLoaded() || !saveBoth()) return;
-            messageBox("Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
-                       "saved as autoexec.zqb ",
-                       mfInformation | mfOKButton);
-            endModal(cmSaveChanges);
-            break;
-        case cmSaveBackup:
-            clearEvent(event);
-            if (!panesLoaded() || !saveBackup()) return;
-            messageBox("Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
-                       "unaltered.",
-                       mfInformation | mfOKButton);
-            endModal(cmSaveBackup);
-            break;
         }
     } else if (event.what == evBroadcast && (event.message.command == cmScrollBarChanged ||
                                              event.message.command == cmScrollBarClicked)) {
         pairScrollBars(event);
     }
+}
+
+void TAutoexecDialog::reportReadError() {
+    std::string text =
+        std::string("Could not read ") + autoexecFile + ": " + currentEditor->readError();
+    messageBox(text.c_str(), mfError | mfOKButton);
 }
 
 void TAutoexecDialog::pairScrollBars(TEvent& event) {

@@ -45,6 +45,17 @@ public:
     // the dialog on the desktop and answers the command that ended it:
     // cmSaveChanges, cmSaveBackup or cmCancel.
     ushort proposeAndRun(const char* installDir);
+    // The two halves of proposeAndRun: the KAVRO lines added at the end of
+    // the right pane; the dialog run on the desktop.
+    void propose(const char* installDir);
+    ushort run();
+    // What the button of `command` (cmSaveChanges, cmSaveBackup) does: the
+    // saves and their message, or the box that says why not. True when the
+    // files were saved.
+    bool carryOut(ushort command);
+    // The dialog answered without being run: the box that the opening would
+    // show when C:/autoexec.bat could not be read, then carryOut.
+    bool takeAnswer(ushort command);
 
     // Writes the editor's text to fileName, byte for byte, whole or not at all;
     // with modeFrom, the file takes that file's permission bits. 0, or why not
@@ -69,6 +80,8 @@ private:
     // Both panes hold the file as it is: a save would otherwise replace it
     // with the added lines alone.
     bool panesLoaded();
+    // The box that says why C:/autoexec.bat could not be read.
+    void reportReadError();
     // Save as backup, or shows why not; true when it worked.
     bool saveBackup();
     // Save changes: the left pane to c:/autoexec.zqb and the right one to
