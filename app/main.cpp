@@ -1,7 +1,9 @@
 // kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
-// --version print and leave the terminal alone; any other argument is an
-// unknown option, reported before the terminal is touched.
+// --version print and leave the terminal alone; --answers FILE takes steps
+// without their dialogs, --silent runs without a terminal at all, --record
+// FILE writes the answers given; any other argument is an unknown option,
+// reported before the terminal is touched.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "dos/drives.h"
 #include "tv/platform/terminal_driver.h"
 #include "tv/screen.h"
+#include "tv/silent_driver.h"
 
 int main(int argc, char** argv, char**) {
     // A write past the file-size limit or into a closed pipe fails with an
@@ -24,22 +27,35 @@ int main(int argc, char** argv, char**) {
         std::fputs(arguments.printText, stdout);
         return std::fflush(stdout) == 0 ? 0 : 3;
     }
-    if (arguments.unknown) {
-        std::fprintf(stderr, "kirnex: unknown option '%s' (see kirnex --help)\n",
-                     arguments.unknown);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "kirnex: %s\n", arguments.error.c_str());
+        return 3;
+    }
+    TRunOptions options;
+    options.silent = arguments.silent;
+    options.recordFile = arguments.recordFile;
+    std::string error;
+    // Checked whole before anything is changed or shown.
+    if (!arguments.answersFile.empty() &&
+        !options.answers.load(arguments.answersFile, options.silent, error)) {
+        std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }
     dos::configureFromProcess();
     connectViewsToDos();
     static TTerminalDriver terminal;
-    std::string error;
-    if (!terminal.open(error)) {
-        std::fprintf(stderr, "kirnex: %s\n", error.c_str());
-        return 3;
+    static TSilentDriver silent("kirnex: ");
+    if (options.silent) {
+        TScreen::setDriver(&silent);
+    } else {
+        if (!terminal.open(error)) {
+            std::fprintf(stderr, "kirnex: %s\n", error.c_str());
+            return 3;
+        }
+        TScreen::setDriver(&terminal);
     }
-    TScreen::setDriver(&terminal);
     // The installation runs inside the constructor and ends the process itself.
-    auto* app = new TInstallerApp;
+    auto* app = new TInstallerApp(std::move(options));
     app->run();
     TObject::destroy(app);
     return 0;

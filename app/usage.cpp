@@ -7,7 +7,8 @@
 #endif
 
 const char* usageText() {
-    return R"(Usage: kirnex [-h | --help | --version]
+    return R"(Usage: kirnex [--answers FILE [--silent]] [--record FILE]
+       kirnex -h | --help | --version
 
 Kirnex, the KAVRO installer: a full-screen wizard that asks for an
 installation directory and a packages directory, extracts every *.zip archive
@@ -22,6 +23,30 @@ first, then on PATH.
 
 Paths are DOS paths: C:/KAVRO, c:\dev, A:/. A path without a drive letter is
 a host path, relative to the folder the installer was started from.
+
+Options:
+  --answers FILE  take each step that FILE answers without its dialog; the
+                  others show their dialogs. The whole file is checked first.
+  --silent        with --answers: no screen and no terminal needed. Errors and
+                  progress go to standard error as "kirnex: TEXT", other
+                  messages to standard output. packages-dir and autoexec must
+                  be answered; the other steps take their dialog's default.
+  --record FILE   write the answers given in this run to FILE (mode 0600)
+                  when it ends, as an answers file.
+  -h, --help      print this text.   --version  print the version.
+
+An answers file: "key = value" lines, '#' starts a comment line, blanks around
+key and value are dropped. The keys, in the order of the steps:
+  disable-numeric-tails = yes | no        (asked on DOS 7 only; default no)
+  install-dir = PATH                      (default C:/KAVRO)
+  packages-dir = PATH
+  enable-numeric-tails = yes | no         (default yes)
+  autoexec = save | backup | leave        (Save changes, Save as backup, Exit)
+For example:
+  # kirnex --answers kavro.txt --silent
+  install-dir = C:/KAVRO
+  packages-dir = A:/
+  autoexec = save
 
 Environment:
   KIRNEX_DRIVE_A ... KIRNEX_DRIVE_Z
@@ -43,7 +68,8 @@ Exit status:
   1  numeric tails were disabled: restart (or start Windows) and run it again
   2  left through Exit, Cancel, Esc or a close icon
   3  a fatal error, shown in a message box (also: the terminal cannot be used,
-     an unknown option)
+     an unknown option, a faulty answers file); or an error was shown and the
+     installation went on to its end
 )";
 }
 
@@ -53,12 +79,14 @@ const char* versionText() {
 
 namespace {
 
-// The options: each a name, another spelling (or null) and what it does to
-// the arguments read so far. A new option is a new row.
+// The options: each a name, another spelling (or null), whether it takes a
+// value (the next argument), and what it does to the arguments read so far.
+// A new option is a new row.
 struct TOption {
     const char* name;
     const char* alias;
-    void (*apply)(TArguments&);
+    bool takesValue;
+    void (*apply)(TArguments&, const char* value);
 };
 
 void printOnce(TArguments& arguments, const char* text) {
@@ -66,8 +94,11 @@ void printOnce(TArguments& arguments, const char* text) {
 }
 
 const TOption options[] = {
-    {"--help", "-h", [](TArguments& a) { printOnce(a, usageText()); }},
-    {"--version", nullptr, [](TArguments& a) { printOnce(a, versionText()); }},
+    {"--help", "-h", false, [](TArguments& a, const char*) { printOnce(a, usageText()); }},
+    {"--version", nullptr, false, [](TArguments& a, const char*) { printOnce(a, versionText()); }},
+    {"--answers", nullptr, true, [](TArguments& a, const char* file) { a.answersFile = file; }},
+    {"--record", nullptr, true, [](TArguments& a, const char* file) { a.recordFile = file; }},
+    {"--silent", nullptr, false, [](TArguments& a, const char*) { a.silent = true; }},
 };
 
 const TOption* findOption(const char* argument) {
@@ -78,15 +109,28 @@ const TOption* findOption(const char* argument) {
     return nullptr;
 }
 
+void failOnce(TArguments& arguments, const std::string& error) {
+    if (arguments.error.empty()) arguments.error = error;
+}
+
 } // namespace
 
 TArguments parseArguments(int argc, const char* const* argv) {
     TArguments arguments;
     for (int i = 1; i < argc; ++i) {
-        if (const TOption* option = findOption(argv[i]))
-            option->apply(arguments);
-        else if (!arguments.unknown)
-            arguments.unknown = argv[i];
+        const TOption* option = findOption(argv[i]);
+        if (!option) {
+            failOnce(arguments,
+                     std::string("unknown option '") + argv[i] + "' (see kirnex --help)");
+        } else if (!option->takesValue) {
+            option->apply(arguments, nullptr);
+        } else if (i + 1 < argc && argv[i + 1][0] != '\0') {
+            option->apply(arguments, argv[++i]);
+        } else {
+            failOnce(arguments, std::string(option->name) + " needs a file (see kirnex --help)");
+        }
     }
+    if (arguments.silent && arguments.answersFile.empty())
+        failOnce(arguments, "--silent needs --answers FILE (see kirnex --help)");
     return arguments;
 }

@@ -5,12 +5,18 @@
 const char* usageText();
 const char* versionText();
 
+#include <string>
+
 // What the arguments ask for. --help (-h) and --version print their text and
 // end, whichever comes first, wherever it stands; any other argument is an
-// unknown option and ends the installer before it touches the terminal.
+// unknown option and ends the installer before it touches the terminal, as
+// does an option without its file or --silent without --answers.
 struct TArguments {
     const char* printText = nullptr; // print this and end with 0
-    const char* unknown = nullptr;   // the first argument that is no option: end with 3
+    std::string error;               // say this ("kirnex: ERROR") and end with 3
+    std::string answersFile;         // --answers FILE
+    std::string recordFile;          // --record FILE
+    bool silent = false;             // --silent
 };
 
 TArguments parseArguments(int argc, const char* const* argv);
