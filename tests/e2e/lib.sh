@@ -5,7 +5,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-dist=${KIRNEX_DIST_DIR:-$repo/build/dist}
+dist=$(cd "${KIRNEX_DIST_DIR:-$repo/build/dist}" && pwd)
 work=$(mktemp -d /tmp/kirnex-e2e.XXXXXX)
 server="kirnex-e2e-$$"
 session="kirnex"
@@ -33,12 +33,13 @@ fail() {
 # Starts the demo in a fresh tmux session, on the scenario's demo machine
 # (made on the first run, kept for the next). The pane records the terminal
 # settings before and after, and the exit code. The machine runs without DOS
-# unless DOS_VERSION is set (7: numeric tails are looked at first).
+# unless DOS_VERSION is set (7: numeric tails are looked at first). Arguments
+# go to the installer.
 start_demo() {
     rm -f "$work/code" "$work/stty.before" "$work/stty.after"
     tm kill-session -t "$session" 2>/dev/null || true
     tm new-session -d -s "$session" -x 80 -y 25 \
-        "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+        "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist -- $*; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
 }
 
 screen() { tm capture-pane -p -t "$session"; }
