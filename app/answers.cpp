@@ -2,15 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 #include "pages/dev_path_validator.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/path_record.h"
+#include "safefile/replacement.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/event.h"
 
@@ -204,34 +203,12 @@ std::string TAnswers::text() const {
 }
 
 bool TAnswers::save(const std::string& fileName, std::string& error) const {
-    // A new file beside the target, renamed over it once complete.
-    std::string temp = fileName + ".kirnex-new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    safefile::Options options;
+    options.newFileMode = 0600; // answers may name private paths
+    safefile::Replacement file(fileName, options);
     std::string content = text();
-    bool ok = true;
-    for (size_t done = 0; ok && done < content.size();) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        error = std::strerror(code ? code : EIO);
-    }
-    return ok;
+    file.write(content.data(), content.size());
+    if (file.commit()) return true;
+    error = safefile::errorText(file.error());
+    return false;
 }

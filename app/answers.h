@@ -45,8 +45,9 @@ public:
     // The answers as a file: a comment line, then one line for each key
     // answered, in the order of the steps.
     std::string text() const;
-    // Writes text() to a host file, whole or not at all, readable by its owner
-    // alone (mode 0600). false with the reason in `error`.
+    // Writes text() to a host file, whole or not at all; a new file is
+    // readable by its owner alone (mode 0600), an existing one keeps its mode.
+    // false with the reason in `error`.
     bool save(const std::string& fileName, std::string& error) const;
 
 private:

@@ -116,8 +116,6 @@ TEST(Answers, SavedWholeAndPrivate) {
     fs::path dir = fs::temp_directory_path() / ("kirnex-answers-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string file = (dir / "answers.txt").string();
-    std::ofstream(file) << "old";
-    ::chmod(file.c_str(), 0644);
     TAnswers given;
     given.record("autoexec", cmSaveBackup);
     std::string error;
@@ -127,6 +125,14 @@ TEST(Answers, SavedWholeAndPrivate) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Written again over a file the user opened up: its mode stays.
+    ::chmod(file.c_str(), 0644);
+    given.record("packages-dir", std::string("A:/"));
+    ASSERT_TRUE(given.save(file, error)) << error;
+    std::ifstream again(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), given.text());
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     // A folder that does not exist: the reason, and nothing left behind.
     EXPECT_FALSE(given.save((dir / "missing" / "a.txt").string(), error));
     EXPECT_EQ(error, "No such file or directory");
