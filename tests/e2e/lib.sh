@@ -151,3 +151,16 @@ save_autoexec_changes() {
     cmp -s "$demo/drive_c/autoexec.zqb" "$repo/demo/autoexec.bat" ||
         fail "C:/autoexec.zqb is not the demo's file as it was"
 }
+
+# A first run on a DOS 7 demo machine: Yes in the Question disables numeric
+# tails and ends with the restart message and code 1.
+disable_numeric_tails_in_a_first_run() {
+    start_demo
+    wait_for "Welcome to KAVRO"
+    keys Enter
+    wait_for "So, are you going to use KAVRO in both ways?"
+    keys M-y
+    wait_for_words "Now please restart your computer and rerun Kirnex."
+    keys Enter
+    expect_exit 1
+}

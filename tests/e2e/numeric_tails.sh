@@ -19,14 +19,7 @@ registry_value() {
     grep -a -o '"NameNumericTail"=[a-z]*:[0-9a-f,]*' "$out" || echo missing
 }
 
-start_demo
-wait_for "Welcome to KAVRO"
-keys Enter
-wait_for "So, are you going to use KAVRO in both ways?"
-keys M-y
-wait_for_words "Now please restart your computer and rerun Kirnex."
-keys Enter
-expect_exit 1
+disable_numeric_tails_in_a_first_run
 expect_terminal_restored
 [ "$(registry_value)" = '"NameNumericTail"=hex:00' ] || fail "after Yes: $(registry_value)"
 [ ! -e "$demo/drive_c/KAVRO" ] || fail "something was installed before the restart"

@@ -7,14 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 DOS_VERSION=7
 
-start_demo
-wait_for "Welcome to KAVRO"
-keys Enter
-wait_for "So, are you going to use KAVRO in both ways?"
-keys M-y
-wait_for_words "Now please restart your computer and rerun Kirnex."
-keys Enter
-expect_exit 1
+disable_numeric_tails_in_a_first_run
 
 start_demo
 wait_for "Welcome to KAVRO"
