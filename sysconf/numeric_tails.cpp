@@ -53,21 +53,27 @@ struct DialogButton {
     ushort flags;
 };
 
-// Builds one of the two numeric-tail dialogs, centred, with its texts and then
-// its buttons in the order given, runs it on the desktop and destroys it;
-// answers the command that ended it.
-ushort runNumericTailDialog(TGroup* desktop, TRect bounds, const char* title,
-                            std::initializer_list<std::pair<TRect, const char*>> texts,
-                            std::initializer_list<DialogButton> buttons) {
-    auto* d = new TDialog(bounds, title);
-    d->options |= ofCentered;
-    for (const auto& [r, text] : texts)
-        d->insert(new TStaticText(r, text));
-    for (const DialogButton& b : buttons)
-        d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
-    d->selectNext(False);
-    ushort command = desktop->execView(d);
-    TObject::destroy(d);
+// The step `key`: its answer when one was given, else one of the two
+// numeric-tail dialogs, built centred with its texts and then its buttons in
+// the order given, run on the desktop and destroyed. Then the cancel rule;
+// answers the command that ended the step.
+ushort askNumericTails(TGroup* desktop, const TSequenceExits& exits, const char* key, TRect bounds,
+                       const char* title,
+                       std::initializer_list<std::pair<TRect, const char*>> texts,
+                       std::initializer_list<DialogButton> buttons) {
+    ushort command = answerStep(exits, key, [&] {
+        auto* d = new TDialog(bounds, title);
+        d->options |= ofCentered;
+        for (const auto& [r, text] : texts)
+            d->insert(new TStaticText(r, text));
+        for (const DialogButton& b : buttons)
+            d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
+        d->selectNext(False);
+        ushort ended = desktop->execView(d);
+        TObject::destroy(d);
+        return ended;
+    });
+    exits.exitIfCancelled(command);
     return command;
 }
 
@@ -155,20 +161,17 @@ bool windowsRunning() {
 }
 
 void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
-    ushort command = answerStep(exits, "disable-numeric-tails", [&] {
-        return runNumericTailDialog(
-            desktop, TRect(0, 0, 60, 12), "Question",
-            {{TRect(2, 1, 58, 6), "If you are going to use KAVRO in both DOS box under\n"
-                                  "Windows and in plain DOS mode, this program will have\n"
-                                  "to update Windows registry to disable numeric tails in\n"
-                                  "short file names (See the KAVRO FAQ 22.19 for details).\n"
-                                  "However, this will require additional reboot."},
-             {TRect(2, 7, 58, 8), "    So, are you going to use KAVRO in both ways?"}},
-            {{TRect(2, 9, 18, 11), "~Y~es", cmYes, bfNormal},
-             {TRect(22, 9, 38, 11), "~N~o", cmNo, bfDefault},
-             {TRect(42, 9, 58, 11), "~E~xit", cmCancel, bfNormal}});
-    });
-    exits.exitIfCancelled(command);
+    ushort command = askNumericTails(
+        desktop, exits, "disable-numeric-tails", TRect(0, 0, 60, 12), "Question",
+        {{TRect(2, 1, 58, 6), "If you are going to use KAVRO in both DOS box under\n"
+                              "Windows and in plain DOS mode, this program will have\n"
+                              "to update Windows registry to disable numeric tails in\n"
+                              "short file names (See the KAVRO FAQ 22.19 for details).\n"
+                              "However, this will require additional reboot."},
+         {TRect(2, 7, 58, 8), "    So, are you going to use KAVRO in both ways?"}},
+        {{TRect(2, 9, 18, 11), "~Y~es", cmYes, bfNormal},
+         {TRect(22, 9, 38, 11), "~N~o", cmNo, bfDefault},
+         {TRect(42, 9, 58, 11), "~E~xit", cmCancel, bfNormal}});
     if (command != cmYes) return;
     // Reporting success after a failed import would send the user into a
     // restart that changes nothing.
@@ -180,18 +183,15 @@ void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
 }
 
 void askEnableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
-    ushort command = answerStep(exits, "enable-numeric-tails", [&] {
-        return runNumericTailDialog(
-            desktop, TRect(0, 0, 60, 11), "Enable Numeric Tails",
-            {{TRect(4, 2, 58, 8), "You have disabled numeric tails in short file names.\n"
-                                  "That was OK for KAVRO installation but due to Windows\n"
-                                  "problems it can lead to data loss in the future.\n"
-                                  " \n"
-                                  "   Do you want to re-enable numeric tails now?"}},
-            {{TRect(10, 8, 20, 10), "~Y~es", cmYes, bfDefault},
-             {TRect(25, 8, 35, 10), "~N~o", cmNo, bfNormal},
-             {TRect(40, 8, 50, 10), "~E~xit", cmCancel, bfNormal}});
-    });
-    exits.exitIfCancelled(command);
+    ushort command = askNumericTails(
+        desktop, exits, "enable-numeric-tails", TRect(0, 0, 60, 11), "Enable Numeric Tails",
+        {{TRect(4, 2, 58, 8), "You have disabled numeric tails in short file names.\n"
+                              "That was OK for KAVRO installation but due to Windows\n"
+                              "problems it can lead to data loss in the future.\n"
+                              " \n"
+                              "   Do you want to re-enable numeric tails now?"}},
+        {{TRect(10, 8, 20, 10), "~Y~es", cmYes, bfDefault},
+         {TRect(25, 8, 35, 10), "~N~o", cmNo, bfNormal},
+         {TRect(40, 8, 50, 10), "~E~xit", cmCancel, bfNormal}});
     if (command == cmYes) updateRegistry(desktop, exits, enableNumericTailsFile);
 }
