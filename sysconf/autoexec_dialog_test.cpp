@@ -342,6 +342,13 @@ TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
          fs::file_type::fifo},
         {"autoexec.bat a link to a device", device, kbAltS, notRegular, refused, "-", "-",
          fs::file_type::character},
+        // Replacing the link by a file would lose it; the backup is not written either.
+        {"autoexec.bat a dangling link",
+         [&](AutoexecMachine& m) {
+             replaceStartupFile(m, [](const char* p) { fs::create_symlink("nowhere", p); });
+         },
+         kbAltS, "", "Could not save c:/autoexec.bat: No such file or directory OK", "-", "-",
+         fs::file_type::not_found},
         {"autoexec.bat unreadable (EIO)", readFails, kbAltS,
          "Could not read C:/autoexec.bat: Input/output error OK", refused, oldText, "-"},
     };
