@@ -7,13 +7,13 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <map>
 #include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -411,8 +411,8 @@ TEST_F(RegeditProgramTest, AnExportIntoAPipeOrADeviceWritesIntoIt) {
     ASSERT_EQ(::symlink("full", (folder / "link").c_str()), 0);
     run = program.run({"/e", folder / "link", kKey});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "regedit: cannot write " + folder / "link" +
-                              ": No space left on device\n");
+    EXPECT_EQ(run.errors,
+              "regedit: cannot write " + folder / "link" + ": No space left on device\n");
     ASSERT_EQ(::lstat((folder / "full").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
     ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
@@ -450,8 +450,8 @@ TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
         ::unlink(registry.c_str());
         std::vector<Program::Started> runs;
         for (int i = 0; i < kImports; ++i)
-            runs.push_back(program.start({folder / ("key" + std::to_string(i) + ".reg")},
-                                         std::to_string(i)));
+            runs.push_back(
+                program.start({folder / ("key" + std::to_string(i) + ".reg")}, std::to_string(i)));
         for (const auto& started : runs) {
             ProgramRun run = program.finish(started);
             EXPECT_EQ(run.status, 0) << run.errors;

@@ -97,8 +97,8 @@ int writeIntoFile(const std::string& path, std::string_view content) {
     int error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? notRegularFile : 0;
     if (!error) error = readAll(fd, old);
     // Room first, so that a full disk fails before anything of the file changes.
-    if (!error && content.size() > old.size() && ::fallocate(fd, 0, 0, off_t(content.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
+    if (!error && content.size() > old.size() &&
+        ::fallocate(fd, 0, 0, off_t(content.size())) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         error = errno;
     if (!error) {
         error = overwrite(fd, content);

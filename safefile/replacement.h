@@ -78,11 +78,11 @@ private:
     std::string target_, temp_;
     Options options_;
     int error_ = 0;
-    int fd_ = -1;                  // the new file, or the special target written into
+    int fd_ = -1; // the new file, or the special target written into
     FILE* stream_ = nullptr;
-    bool special_ = false;         // writing straight into a pipe or a device
-    bool existed_ = false;         // the target was there
-    bool inPlace_ = false;         // hard links: the content is written into the target itself
+    bool special_ = false; // writing straight into a pipe or a device
+    bool existed_ = false; // the target was there
+    bool inPlace_ = false; // hard links: the content is written into the target itself
     bool prepared_ = false, committed_ = false;
     mode_t mode_ = 0;
     uid_t uid_ = uid_t(-1);

@@ -133,9 +133,9 @@ TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
         }
         ino_t inode = statOf(file).st_ino;
 
-        ASSERT_EQ(replaceFile(folder / "autoexec.zqb", "a longer old content\r\n",
-                              withModeFrom(file)),
-                  0);
+        ASSERT_EQ(
+            replaceFile(folder / "autoexec.zqb", "a longer old content\r\n", withModeFrom(file)),
+            0);
         ASSERT_EQ(replaceFile(file, "new"), 0);
         struct stat st = statOf(file), backup = statOf(folder / "autoexec.zqb");
         EXPECT_EQ(readFile(file), "new");
@@ -149,8 +149,8 @@ TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
             EXPECT_EQ(st.st_nlink, 2u);
             EXPECT_EQ(readFile(other), "new");
         }
-        EXPECT_EQ(listFolder(folder.path()),
-                  c.hardLink ? "autoexec.bat autoexec.zqb other-name" : "autoexec.bat autoexec.zqb");
+        EXPECT_EQ(listFolder(folder.path()), c.hardLink ? "autoexec.bat autoexec.zqb other-name"
+                                                        : "autoexec.bat autoexec.zqb");
     }
 }
 
@@ -179,16 +179,21 @@ TEST(ReplacementTest, OrdinaryUserKeepsOthersFilesTheirs) {
         ASSERT_EQ(::chown(file.c_str(), 0, nogroup), 0);
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         std::string errors = folder / "errors";
-        const char* argv[] = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                              SAFEFILE_REPLACE_TOOL, file.c_str(), "new", nullptr};
+        const char* argv[] = {"setpriv",
+                              "--reuid=nobody",
+                              "--regid=nogroup",
+                              "--clear-groups",
+                              SAFEFILE_REPLACE_TOOL,
+                              file.c_str(),
+                              "new",
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid;
-        ASSERT_EQ(posix_spawnp(&pid, "setpriv", &actions, nullptr, const_cast<char**>(argv),
-                               environ),
-                  0);
+        ASSERT_EQ(
+            posix_spawnp(&pid, "setpriv", &actions, nullptr, const_cast<char**>(argv), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -225,7 +230,7 @@ TEST(ReplacementTest, SpecialFilesKeepTheirKind) {
         int error;
         mode_t kind; // what the name is after, lstat's type bits
     } cases[] = {
-        {"fifo", notRegularFile, S_IFIFO}, {"null", notRegularFile, S_IFLNK},
+        {"fifo", notRegularFile, S_IFIFO},    {"null", notRegularFile, S_IFLNK},
         {"socket", notRegularFile, S_IFSOCK}, {"dir", EISDIR, S_IFDIR},
         {"dangling", ENOENT, S_IFLNK},
     };
@@ -273,13 +278,25 @@ TEST(ReplacementTest, PairIsReplacedWholeOrNotAtAll) {
     } cases[] = {
         {"both replaced", true, false, {}, true},
         {"second rename refused", true, false, {{Call::rename, EXDEV, 1}}, false},
-        {"second rename refused, no earlier backup", false, false, {{Call::rename, EPERM, 1}},
+        {"second rename refused, no earlier backup",
+         false,
+         false,
+         {{Call::rename, EPERM, 1}},
          false},
-        {"no hard links: the earlier backup is kept as a copy", true, false,
-         {{Call::link, EPERM, 0}}, true},
-        {"no hard links, second rename refused", true, false,
-         {{Call::link, EPERM, 0}, {Call::rename, EPERM, 1}}, false},
-        {"hard-linked backup, the only rename refused", true, true, {{Call::rename, EPERM, 0}},
+        {"no hard links: the earlier backup is kept as a copy",
+         true,
+         false,
+         {{Call::link, EPERM, 0}},
+         true},
+        {"no hard links, second rename refused",
+         true,
+         false,
+         {{Call::link, EPERM, 0}, {Call::rename, EPERM, 1}},
+         false},
+        {"hard-linked backup, the only rename refused",
+         true,
+         true,
+         {{Call::rename, EPERM, 0}},
          false},
     };
     for (const auto& c : cases) {
@@ -314,10 +331,10 @@ TEST(ReplacementTest, PairIsReplacedWholeOrNotAtAll) {
         if (c.backupHardLinked) {
             EXPECT_EQ(readFile(folder / "zqb-link"), readFile(zqb)) << "still one file";
         }
-        EXPECT_EQ(listFolder(folder.path()),
-                  std::string(c.done || c.backupExists ? "autoexec.bat autoexec.zqb"
-                                                       : "autoexec.bat") +
-                      (c.backupHardLinked ? " zqb-link" : ""))
+        EXPECT_EQ(
+            listFolder(folder.path()),
+            std::string(c.done || c.backupExists ? "autoexec.bat autoexec.zqb" : "autoexec.bat") +
+                (c.backupHardLinked ? " zqb-link" : ""))
             << "no new or kept file is left";
     }
 }

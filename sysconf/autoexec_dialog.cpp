@@ -218,7 +218,8 @@ bool TAutoexecDialog::panesLoaded() {
 }
 
 void TAutoexecDialog::reportSaveError(const char* fileName, int error) {
-    std::string text = std::string("Could not save ") + fileName + ": " + safefile::errorText(error);
+    std::string text =
+        std::string("Could not save ") + fileName + ": " + safefile::errorText(error);
     messageBox(text.c_str(), mfError | mfOKButton);
 }
 

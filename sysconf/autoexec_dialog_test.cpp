@@ -331,7 +331,9 @@ TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
          [](AutoexecMachine& m) { fs::create_directory(m.drives.hostPath("autoexec.zqb")); },
          kbAltB, "", "Could not save c:/autoexec.zqb: Is a directory OK", oldText, "-"},
         {"a pipe as the backup on Save as backup",
-         [](AutoexecMachine& m) { ASSERT_EQ(::mkfifo(m.drives.hostPath("autoexec.zqb").c_str(), 0644), 0); },
+         [](AutoexecMachine& m) {
+             ASSERT_EQ(::mkfifo(m.drives.hostPath("autoexec.zqb").c_str(), 0644), 0);
+         },
          kbAltB, "", "Could not save c:/autoexec.zqb: not a regular file OK", oldText, "-"},
         {"autoexec.bat a folder", folder, kbAltS, notRegular, refused, "-", "-",
          fs::file_type::directory},
@@ -342,6 +344,13 @@ TEST(AutoexecDialog, FailedSavesSayWhyAndKeepTheDialogOpen) {
          fs::file_type::fifo},
         {"autoexec.bat a link to a device", device, kbAltS, notRegular, refused, "-", "-",
          fs::file_type::character},
+        // Replacing the link by a file would lose it; the backup is not written either.
+        {"autoexec.bat a dangling link",
+         [&](AutoexecMachine& m) {
+             replaceStartupFile(m, [](const char* p) { fs::create_symlink("nowhere", p); });
+         },
+         kbAltS, "", "Could not save c:/autoexec.bat: No such file or directory OK", "-", "-",
+         fs::file_type::not_found},
         {"autoexec.bat unreadable (EIO)", readFails, kbAltS,
          "Could not read C:/autoexec.bat: Input/output error OK", refused, oldText, "-"},
     };
@@ -396,7 +405,8 @@ TEST(AutoexecDialog, BackupTakesTheStartupFilesMode) {
         AutoexecMachine m;
         m.writeC("AUTOEXEC.BAT", oldText);
         m.writeC("autoexec.zqb", "an earlier, world-readable backup");
-        fs::permissions(m.drives.hostPath("AUTOEXEC.BAT"), fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(m.drives.hostPath("AUTOEXEC.BAT"),
+                        fs::perms::owner_read | fs::perms::owner_write);
         fs::permissions(m.drives.hostPath("autoexec.zqb"), fs::perms(0644));
         auto* d = new TAutoexecDialog;
         m.ui.driver.key(button).key(kbEnter);

@@ -53,8 +53,8 @@ struct Result {
 Result runDialog(ushort button, const Fault& f) {
     THeadlessApp ui(80, 25);
     TFileEditor::setFileSource({[](const char* name, const std::function<char*(size_t)>& room) {
-                                    return TFileEditor::readHostFile(
-                                        dos::toHostPath(name)->c_str(), room);
+                                    return TFileEditor::readHostFile(dos::toHostPath(name)->c_str(),
+                                                                     room);
                                 },
                                 {}});
     auto* d = new TAutoexecDialog;
