@@ -169,12 +169,22 @@ TEST_F(FileEditorTest, UnreadableFileIsReportedAndLeavesTheTextEmpty) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
     ASSERT_EQ(::symlink("/dev/zero", path("zero").c_str()), 0);
     for (const auto& c : cases) {
+        dialogCalls.clear();
         if (c.needsNonRoot && ::geteuid() == 0) {
-            // Root reads a file whatever its mode; the seam test below covers the outcome.
-            std::cout << "[ SKIPPED  ] " << c.what << ": running as root\n";
+            // Root reads a file whatever its mode: the case runs as nobody, in a child.
+            ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+            EXPECT_EXIT(
+                {
+                    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+                    TFileEditor* e = open(c.name);
+                    bool asExpected = dialogCalls.size() == 1 && e->bufLen == 0 &&
+                                      !e->valid(cmValid) && e->readError() == c.why;
+                    std::_Exit(asExpected ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << c.what << " (as nobody)";
             continue;
         }
-        dialogCalls.clear();
         TFileEditor* e = open(c.name);
         ASSERT_EQ(dialogCalls.size(), 1u) << c.what;
         EXPECT_EQ(dialogCalls[0].dialog, edReadError) << c.what;
