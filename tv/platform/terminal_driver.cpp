@@ -23,15 +23,14 @@ constexpr const char* mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* mouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // Everything a signal handler needs, prepared beforehand: handlers may only
-// use async-signal-safe calls (write, tcsetattr, tcgetpgrp, sigaction,
-// sigprocmask, raise).
+// use async-signal-safe calls (write, tcgetattr, tcsetattr, tcgetpgrp,
+// sigaction, sigprocmask, sigpending, raise).
 struct SignalRestore {
     volatile sig_atomic_t armed = 0; // a driver is open: give the terminal back on a fatal signal
     // Who has the terminal: nobody (a child program, or closed), us (raw mode,
     // our screen), or nobody because we gave it back to stop.
     enum : sig_atomic_t { notOurs, ours, givenBackToStop };
     volatile sig_atomic_t mode = notOurs;
-    volatile sig_atomic_t continues = 0; // SIGCONTs seen
     int outFd = -1, inFd = -1;
     termios original{}, raw{};
     // Pre-built bytes, in a buffer that open() grows to fit (never cut):
@@ -53,6 +52,16 @@ bool installedStop = false;
 // A crash from a stack overflow can only be handled on a stack of its own.
 alignas(16) char alternateStack[64 * 1024];
 
+// Held back while a handler gives the terminal back or takes it again. From a
+// background process group (the shell took the terminal when our parent
+// stopped first) tcsetattr, and write under `stty tostop`, would raise
+// SIGTTOU and stop the process inside the handler; with SIGTTOU blocked they
+// simply proceed.
+void addTerminalStopSignals(sigset_t& set) {
+    sigaddset(&set, SIGTTOU);
+    sigaddset(&set, SIGTTIN);
+}
+
 void writeFromSignal(const char* bytes, size_t length) {
     size_t off = 0;
     while (off < length) {
@@ -66,9 +75,29 @@ void writeFromSignal(const char* bytes, size_t length) {
     }
 }
 
+// True when our process group has the terminal, or when it is not our
+// controlling terminal at all (then nobody else can take it).
+bool inForeground() {
+    pid_t foreground = ::tcgetpgrp(signalRestore.inFd);
+    return foreground < 0 || foreground == ::getpgrp();
+}
+
+// The modes we set are still there: nobody (a shell that took the terminal)
+// has put its own in their place.
+bool stillRaw() {
+    termios now{};
+    if (::tcgetattr(signalRestore.inFd, &now) != 0) return false;
+    const termios& raw = signalRestore.raw;
+    return now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
+           now.c_lflag == raw.c_lflag;
+}
+
+// The caller blocks SIGTTOU. A shell that has already taken the terminal has
+// set its own modes (its line editor's): those are left alone.
 void giveBackFromSignal() {
     writeFromSignal(signalRestore.bytes, signalRestore.leaveLength);
-    ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
+    if (inForeground() || stillRaw())
+        ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
 }
 
 void restoreFromSignal() {
@@ -104,55 +133,80 @@ void onWinch(int) {
 
 void installStopHandler();
 
-// Raw mode and our screen again, unless a child program has the terminal or
-// we run in the background (where taking it would stop us again).
+// Raw mode again, and our screen when it was given away, unless a child
+// program has the terminal or we run in the background (the shell's fg sends
+// SIGCONT once more, after giving us the terminal). The caller blocks SIGTTOU.
 void takeBackFromSignal() {
     if (!signalRestore.armed || signalRestore.mode == SignalRestore::notOurs) return;
-    pid_t foreground = ::tcgetpgrp(signalRestore.inFd); // fails when not our controlling terminal
-    if (foreground >= 0 && foreground != ::getpgrp()) return;
+    if (!inForeground()) return;
+    // Also when the screen is still ours: whoever stopped us without asking
+    // (SIGSTOP) and then ran a shell may have changed the modes.
     ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.raw);
-    writeFromSignal(signalRestore.bytes + signalRestore.leaveLength, signalRestore.enterLength);
+    if (signalRestore.mode == SignalRestore::givenBackToStop)
+        writeFromSignal(signalRestore.bytes + signalRestore.leaveLength, signalRestore.enterLength);
     signalRestore.mode = SignalRestore::ours;
 }
 
+// Stops the job as SIGTSTP's default action does, unless a SIGCONT came since
+// the handler began. Runs with SIGTSTP and SIGCONT blocked, so such a continue
+// is still pending here. A continue after this check ends the stop: the
+// kernel discards a pending stop when SIGCONT is generated, and a stop that
+// has begun ends at it.
+//
+// The stop goes to the whole process group, as Ctrl+Z would send it (raw mode
+// takes that key from the terminal). Then a shell always sees the job stop,
+// also when it watches a script that started us rather than us. That matters
+// in one case: generating a stop discards a pending SIGCONT, so a continue
+// that comes in the instant between the check and the kill is lost. The
+// shell then sees the job stopped again, and its next fg continues it; no
+// process is left stopped without the shell knowing.
+void stopUnlessContinued() {
+    struct sigaction dfl {};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    if (sigismember(&pending, SIGCONT)) return;
+    if (::kill(-::getpgrp(), SIGTSTP) != 0) ::raise(SIGTSTP);
+    // In an orphaned process group (no shell watches it) the kernel drops the
+    // stop: nobody would send SIGCONT, so we simply go on.
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, &previous); // stops here until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // SIGTSTP from outside (kill, a job-control shell): the terminal goes back to
-// its normal mode and the main screen before the process stops. Ctrl+Z typed
-// in raw mode is a key, not this signal.
+// its normal mode and the main screen before the process stops, and is taken
+// again when it continues in the foreground. Ctrl+Z typed in raw mode is a
+// key, not this signal. Runs with SIGCONT, SIGTTOU and SIGTTIN blocked, so
+// that nothing but the stop below can stop it, and a continue that comes
+// early is seen (pending) instead of being used up before the stop.
 void onStop(int) {
     int savedErrno = errno;
     if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
         giveBackFromSignal();
         signalRestore.mode = SignalRestore::givenBackToStop;
     }
-    // Stop as the default action would, then take the handler back.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGTSTP, &dfl, nullptr);
-    sigset_t stop, previous;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sig_atomic_t continuesBefore = signalRestore.continues;
-    ::raise(SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, &previous); // stops here until SIGCONT
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    stopUnlessContinued();
     installStopHandler();
-    // The kernel drops the stop of a process group that no shell watches
-    // (an orphaned one): nobody would send SIGCONT, so take the terminal back now.
-    if (signalRestore.continues == continuesBefore) {
-        takeBackFromSignal();
-        wake('c');
-    }
+    takeBackFromSignal();
+    wake('c');
+    // The SIGCONT held back meanwhile runs onContinue once this returns: it
+    // finds the terminal taken already, or takes it if we are in front now.
     errno = savedErrno;
 }
 
 // SIGCONT: raw mode and our screen again at once (before anything else is
 // written), then the event loop repaints the whole screen. In the background
 // the terminal is left alone (taking it would stop us again); the SIGCONT of
-// the shell's fg comes back here.
+// the shell's fg comes back here. Runs with SIGTSTP blocked, so a stop waits
+// until the terminal is wholly taken.
 void onContinue(int) {
     int savedErrno = errno;
-    signalRestore.continues = signalRestore.continues + 1;
     takeBackFromSignal();
     wake('c');
     errno = savedErrno;
@@ -161,6 +215,8 @@ void onContinue(int) {
 void installStopHandler() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGCONT);
+    addTerminalStopSignals(sa.sa_mask);
     sa.sa_handler = onStop;
     sa.sa_flags = SA_RESTART | SA_ONSTACK;
     ::sigaction(SIGTSTP, &sa, nullptr);
@@ -397,6 +453,8 @@ bool TTerminalDriver::open(std::string& error) {
     ::sigaltstack(&altStack, nullptr);
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
+    addTerminalStopSignals(sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onFatalSignal;
     sa.sa_flags = SA_ONSTACK;
     for (int i = 0; i < fatalCount; ++i) {
@@ -413,6 +471,8 @@ bool TTerminalDriver::open(std::string& error) {
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, &previousWinch);
     struct sigaction cont = winch;
+    sigaddset(&cont.sa_mask, SIGTSTP);
+    addTerminalStopSignals(cont.sa_mask);
     cont.sa_handler = onContinue;
     cont.sa_flags = SA_RESTART | SA_ONSTACK;
     ::sigaction(SIGCONT, &cont, &previousContinue);

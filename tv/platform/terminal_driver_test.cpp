@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -486,6 +487,253 @@ TEST_F(TerminalDriverTest, StopGivesTheTerminalBackAndContinueRedraws) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(localModes(), cooked_.c_lflag);
+}
+
+// Reads /proc/PID/stat's state letter ('T' stopped), or '?' when it is gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+}
+
+// True while PID runs a handler of `sig` (the signal is in its blocked mask).
+bool blocksSignal(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// A job-control shell in miniature, with the pseudo-terminal as its
+// controlling terminal. It runs a job as `bash -c './kirnex; ...'` does: a
+// script process in a group of its own that starts a driver process and
+// waits for it. On request it waits for the script to stop, takes the
+// terminal back as a shell does when its job stops, and gives it to the job
+// again with SIGCONT, as fg does.
+class MiniShell {
+public:
+    MiniShell(int slave, int master) {
+        int toShell[2], fromShell[2];
+        if (::pipe(toShell) != 0 || ::pipe(fromShell) != 0) return;
+        shell_ = ::fork();
+        if (shell_ == 0) {
+            ::close(master);
+            ::close(toShell[1]);
+            ::close(fromShell[0]);
+            runShell(slave, toShell[0], fromShell[1]);
+        }
+        ::close(toShell[0]);
+        ::close(fromShell[1]);
+        commands_ = toShell[1];
+        replies_ = fromShell[0];
+        for (int i = 0; i < 2; ++i) {
+            Message m{};
+            if (::read(replies_, &m, sizeof m) != ssize_t(sizeof m)) return;
+            (m.tag == 'j' ? job_ : driver_) = m.value;
+        }
+    }
+    ~MiniShell() {
+        if (job_ > 0) ::kill(-job_, SIGKILL);
+        if (shell_ > 0) {
+            ::kill(shell_, SIGKILL);
+            ::waitpid(shell_, nullptr, 0);
+        }
+        if (commands_ >= 0) ::close(commands_);
+        ::close(replies_);
+    }
+
+    bool started() const { return shell_ > 0 && job_ > 0 && driver_ > 0; }
+    pid_t job() const { return job_; }
+    pid_t driver() const { return driver_; }
+    // Waits until the script has stopped and takes the terminal.
+    bool scriptStoppedAndTerminalTaken() { return ask('s') == 1; }
+    // fg: the terminal to the job, then SIGCONT to it.
+    void fg() { ask('f'); }
+    // Waits for the job to end: the script's exit code.
+    int finish() {
+        int code = ask('q');
+        ::close(commands_); // the shell's end of input: it leaves
+        commands_ = -1;
+        ::waitpid(shell_, nullptr, 0);
+        shell_ = job_ = -1;
+        return code;
+    }
+
+private:
+    struct Message {
+        char tag;
+        int value;
+    };
+
+    int ask(char command) {
+        if (::write(commands_, &command, 1) != 1) return -1;
+        Message m{};
+        return ::read(replies_, &m, sizeof m) == ssize_t(sizeof m) ? m.value : -1;
+    }
+
+    [[noreturn]] static void runShell(int slave, int commands, int replies) {
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::signal(SIGTTOU, SIG_IGN); // as shells do, to hand the terminal around
+        pid_t job = ::fork();
+        if (job == 0) runScript(slave, replies);
+        ::setpgid(job, job);
+        send(replies, 'j', job);
+        for (char c; ::read(commands, &c, 1) == 1;) {
+            int status = 0, answer = 0;
+            if (c == 's') {
+                while (::waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+                }
+                ::tcsetpgrp(slave, ::getpgrp());
+                answer = WIFSTOPPED(status) ? 1 : 0;
+            } else if (c == 'f') {
+                ::tcsetpgrp(slave, job);
+                ::kill(-job, SIGCONT);
+            } else if (c == 'q') {
+                while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+                }
+                answer = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            send(replies, 'r', answer);
+        }
+        ::_exit(0);
+    }
+
+    [[noreturn]] static void runScript(int slave, int replies) {
+        ::setpgid(0, 0);
+        sigset_t ttou, previous;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &ttou, &previous);
+        ::tcsetpgrp(slave, ::getpgrp());
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        ::signal(SIGTTOU, SIG_DFL);
+        ::signal(SIGTSTP, SIG_DFL);
+        pid_t driver = ::fork();
+        if (driver == 0) runDriver(slave);
+        send(replies, 'd', driver);
+        int status = 0;
+        while (::waitpid(driver, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
+    // Shows "Hello" until Ctrl+Q, painting it anew whenever asked to.
+    [[noreturn]] static void runDriver(int slave) {
+        TTerminalDriver d(slave, slave);
+        std::string error;
+        if (!d.open(error)) ::_exit(99);
+        TScreenBuffer s = greeting(80, 25);
+        d.flush(s, TCursorState{});
+        TEvent e;
+        while (d.nextEvent(e, -1)) {
+            if (e.what == evScreenResized) d.flush(s, TCursorState{});
+            if (e.what == evKeyDown && e.keyDown.keyCode == kbCtrlQ) {
+                d.shutdown();
+                ::_exit(0);
+            }
+        }
+        ::_exit(98);
+    }
+
+    static void send(int fd, char tag, int value) {
+        Message m{tag, value};
+        [[maybe_unused]] ssize_t r = ::write(fd, &m, sizeof m);
+    }
+
+    pid_t shell_ = -1, job_ = -1, driver_ = -1;
+    int commands_ = -1, replies_ = -1;
+};
+
+// Started by a script in an interactive shell, the job stopped and fg typed:
+// the driver gives the terminal back while it is stopped and takes it again
+// at fg, whichever order the stop and the continue reach it and its parent.
+TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
+    enum class Order {
+        together,     // kill -TSTP -- -PGID
+        scriptFirst,  // the shell has the terminal before the driver sees the stop
+        continueEarly // fg while the driver is still giving the terminal back
+    };
+    struct Case {
+        const char* name;
+        Order order;
+    };
+    const Case cases[] = {
+        {"the whole job stopped", Order::together},
+        {"the whole job stopped, again", Order::together},
+        {"the script stops first", Order::scriptFirst},
+        {"fg before the driver has stopped", Order::continueEarly},
+    };
+    auto waitFor = [](auto done) {
+        for (int i = 0; i < 500; ++i) {
+            if (done()) return true;
+            sleepMs(10);
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MiniShell shell(slave_, master_);
+        ASSERT_TRUE(shell.started());
+        pid_t driver = shell.driver();
+        std::string sent;
+        ASSERT_TRUE(waitFor([&] { return contains(sent += drain(0), "Hello"); }));
+
+        int filler = -1;
+        if (c.order == Order::continueEarly) {
+            // Fill the terminal's output, so that the driver's stop handler
+            // waits in its first write.
+            filler = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(filler, 0);
+            std::string block(4096, 'x');
+            for (size_t size : {size_t(4096), size_t(1)})
+                while (::write(filler, block.data(), size) > 0) {
+                }
+            ASSERT_EQ(errno, EAGAIN);
+        }
+        // The script alone, or the whole job.
+        pid_t target = c.order == Order::scriptFirst ? shell.job() : -shell.job();
+        ASSERT_EQ(::kill(target, SIGTSTP), 0);
+        ASSERT_TRUE(shell.scriptStoppedAndTerminalTaken());
+        sent.clear();
+        if (c.order == Order::scriptFirst) {
+            ASSERT_EQ(::kill(driver, SIGTSTP), 0);
+        }
+
+        if (c.order == Order::continueEarly) {
+            ASSERT_TRUE(waitFor([&] { return blocksSignal(driver, SIGTSTP); }))
+                << "the stop handler never ran";
+            shell.fg();
+            ::close(filler);
+        } else {
+            ASSERT_TRUE(waitFor([&] {
+                sent += drain(0);
+                return processState(driver) == 'T';
+            })) << "the driver did not stop";
+            sent += drain();
+            EXPECT_TRUE(contains(sent, rmcup));
+            EXPECT_TRUE(contains(sent, mouseOff));
+            EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode while stopped";
+            sent.clear();
+            shell.fg();
+        }
+
+        bool back = waitFor([&] {
+            sent += drain(0);
+            size_t enter = sent.rfind(smcup);
+            return processState(driver) != 'T' && enter != std::string::npos &&
+                   sent.find("Hello", enter) != std::string::npos;
+        });
+        ASSERT_TRUE(back) << "not back after fg: state " << processState(driver)
+                          << ", sent " << ::testing::PrintToString(sent.substr(0, 300));
+        EXPECT_FALSE(localModes() & (ICANON | ECHO | ISIG));
+        type("\x11"); // Ctrl+Q: keys work
+        EXPECT_EQ(shell.finish(), 0);
+        drain();
+        EXPECT_EQ(localModes(), cooked_.c_lflag);
+    }
 }
 
 // However long the terminal's description makes the bytes that give it back,

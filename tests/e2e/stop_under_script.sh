@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Stopped and continued inside a script, as a job-control shell does it: the
+# installer runs under `bash -c` in an interactive shell (TERM=xterm-256color),
+# the whole job is stopped with kill -TSTP -- -PGID, and fg brings the
+# installer back with its screen drawn anew and keys working. The script and
+# the installer reach their stops in either order, so this is done a few times.
+source "$(dirname "$0")/lib.sh"
+mkdir -p "$work/c"
+tm new-session -d -s "$session" -x 80 -y 25 \
+    "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
+shell_pid=$(tm display -p -t "$session" '#{pane_pid}')
+type_line() {
+    tm send-keys -t "$session" -l "$1"
+    tm send-keys -t "$session" Enter
+}
+# The terminal's foreground process group, as the shell's own /proc entry tells it.
+foreground() { awk '{print $8}' "/proc/$shell_pid/stat"; }
+type_line "cd $dist && stty -g > $work/stty.before"
+for round in 1 2 3 4 5; do
+    rm -f "$work/code"
+    type_line "clear; KIRNEX_DRIVE_C=$work/c bash -c './kirnex; echo \$? > $work/code'"
+    wait_for "Welcome to the Kirnex, the KAVRO installer!"
+    pid=$(installer_pid)
+    pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
+    [ "$pgid" != "$pid" ] || fail "round $round: the installer leads its group; it should run under the script"
+    before=$(screen)
+
+    kill -TSTP -- "-$pgid"
+    for _ in $(seq 1 200); do
+        state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+        flags=$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag}')
+        [ "$state" = T ] && [ "$flags" = "0 0" ] && [ "$(foreground)" = "$shell_pid" ] && break
+        sleep 0.05
+    done
+    [ "$state" = T ] || fail "round $round: the installer did not stop (state $state)"
+    [ "$flags" = "0 0" ] || fail "round $round: stopped, but the terminal was not given back (alternate mouse): $flags"
+    [ "$(foreground)" = "$shell_pid" ] || fail "round $round: the shell did not take the terminal"
+
+    type_line "fg"
+    for _ in $(seq 1 200); do
+        [ "$(screen)" = "$before" ] && break
+        sleep 0.05
+    done
+    [ "$(screen)" = "$before" ] ||
+        fail "round $round: after fg the screen is not the one before the stop (installer state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null))"
+    [ "$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag}')" = "1 1" ] ||
+        fail "round $round: after fg the alternate screen or the mouse is missing"
+
+    keys Escape
+    expect_exit 2
+done
+for _ in $(seq 1 200); do [ "$(foreground)" = "$shell_pid" ] && break; sleep 0.05; done
+type_line "stty -g > $work/stty.after"
+expect_terminal_restored
+echo "ok"
