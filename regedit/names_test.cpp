@@ -53,7 +53,8 @@ TEST(NamesTest, SplitsKeyNames) {
     std::string longest = "HKEY_USERS\\" + std::string(255, 'x');
     while (longest.size() + 256 <= kMaxKeyNameLength)
         longest.append("\\").append(255, 'y');
-    longest.append("\\").append(kMaxKeyNameLength - longest.size() - 1, 'z');
+    const size_t rest = kMaxKeyNameLength - longest.size() - 1;
+    longest.append("\\").append(rest, 'z');
     ASSERT_EQ(longest.size(), kMaxKeyNameLength);
     EXPECT_TRUE(splitKeyName(longest, parts, &error)) << error;
     EXPECT_FALSE(splitKeyName(longest + "z", parts, &error));
