@@ -53,7 +53,7 @@ TEST(NamesTest, SplitsKeyNames) {
     std::string longest = "HKEY_USERS\\" + std::string(255, 'x');
     while (longest.size() + 256 <= kMaxKeyNameLength)
         longest.append("\\").append(255, 'y');
-    size_t rest = kMaxKeyNameLength - longest.size() - 1;
+    const size_t rest = kMaxKeyNameLength - longest.size() - 1;
     longest.append("\\").append(rest, 'z');
     ASSERT_EQ(longest.size(), kMaxKeyNameLength);
     EXPECT_TRUE(splitKeyName(longest, parts, &error)) << error;

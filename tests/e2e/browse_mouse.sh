@@ -22,15 +22,6 @@ locate() {
     read -r x y <<< "$found"
 }
 
-# Waits until the text is no longer on the screen.
-wait_gone() {
-    for _ in $(seq 1 200); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.05
-    done
-    fail "still see: $1"
-}
-
 click_on() { locate "$@"; click "$x" "$y"; }
 double_click_on() { locate "$@"; double_click "$x" "$y"; }
 

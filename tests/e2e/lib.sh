@@ -16,10 +16,21 @@ unset TMUX TMUX_PANE
 # tmux on this scenario's own server, with no configuration file read.
 tm() { tmux -L "$server" -f /dev/null "$@"; }
 
+# Runs the command until it succeeds, looking every 50 ms for up to $1 seconds
+# of wall time; returns 1 when the time is up.
+poll() {
+    local end=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    shift
+    until "$@"; do
+        ((${EPOCHREALTIME/./} < end)) || return 1
+        sleep 0.05
+    done
+}
+
 cleanup() {
     tm kill-server 2>/dev/null || true
     # A pane's shell may still be writing its last file as the server goes.
-    rm -rf "$work" 2>/dev/null || { sleep 0.2; rm -rf "$work" 2>/dev/null || true; }
+    poll 2 rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -51,22 +62,23 @@ screen_words() {
     screen | sed -E 's/[░▒▓█▀▄■▲▼◄►─│┌┐└┘═║╔╗╚╝╟╢]/ /g' | tr '\n' ' ' | tr -s ' '
 }
 
+screen_has() { screen | grep -qF -- "$1"; }
+screen_lacks() { ! screen_has "$1"; }
+screen_words_have() { screen_words | grep -qF -- "$1"; }
+
 # Waits until the screen's words hold the text, up to 10 seconds.
 wait_for_words() {
-    for _ in $(seq 1 200); do
-        screen_words | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "never saw the words: $1"
+    poll 10 screen_words_have "$1" || fail "never saw the words: $1"
 }
 
 # Waits until the screen shows the text (a fixed string), up to 10 seconds.
 wait_for() {
-    for _ in $(seq 1 200); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "never saw: $1"
+    poll 10 screen_has "$1" || fail "never saw: $1"
+}
+
+# Waits until the text is gone from the screen, up to 10 seconds.
+wait_gone() {
+    poll 10 screen_lacks "$1" || fail "still see: $1"
 }
 
 keys() { tm send-keys -t "$session" "$@"; }
@@ -101,13 +113,9 @@ double_click() {
     click "$1" "$2"
 }
 
-# Waits for the installer to end and checks its exit code.
+# Waits (up to 10 seconds) for the installer to end and checks its exit code.
 expect_exit() {
-    for _ in $(seq 1 200); do
-        [ -s "$work/code" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/code" ] || fail "the installer did not end"
+    poll 10 test -s "$work/code" || fail "the installer did not end"
     local code
     code=$(cat "$work/code")
     [ "$code" = "$1" ] || fail "exit code $code, expected $1"
@@ -115,7 +123,7 @@ expect_exit() {
 
 # The terminal is as it was: same settings, main screen, no mouse reporting, cursor shown.
 expect_terminal_restored() {
-    for _ in $(seq 1 100); do [ -s "$work/stty.after" ] && break; sleep 0.05; done
+    poll 5 test -s "$work/stty.after" || fail "the terminal settings after exit were never recorded"
     cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings differ after exit"
     local flags
     flags=$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
