@@ -19,10 +19,10 @@ tm() { tmux -L "$server" -f /dev/null "$@"; }
 # Runs the command until it succeeds, looking every 50 ms for up to $1 seconds
 # of wall time; returns 1 when the time is up.
 poll() {
-    local end=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
     shift
     until "$@"; do
-        ((${EPOCHREALTIME/./} < end)) || return 1
+        ((${EPOCHREALTIME//[!0-9]/} < end)) || return 1
         sleep 0.05
     done
 }

@@ -64,55 +64,38 @@ int extendedColour(const std::vector<int>& p, size_t& i) {
 void applySgr(const std::vector<int>& p, Look& look) {
     for (size_t i = 0; i < p.size(); ++i) {
         int n = p[i];
-        if (n == 0)
-            look = Look();
-        else if (n == 1)
-            look.bold = true;
-        else if (n == 2)
-            look.others |= dim;
-        else if (n == 3)
-            look.others |= italic;
-        else if (n == 4 || n == 21)
-            look.others |= underline;
-        else if (n == 5 || n == 6)
-            look.others |= blink;
-        else if (n == 7)
-            look.reverse = true;
-        else if (n == 8)
-            look.others |= hidden;
-        else if (n == 9)
-            look.others |= strikethrough;
-        else if (n == 22) {
+        if (n >= 30 && n <= 37) look.fg = n - 30;
+        if (n >= 40 && n <= 47) look.bg = n - 40;
+        if (n >= 90 && n <= 97) look.fg = n - 90 + 8;
+        if (n >= 100 && n <= 107) look.bg = n - 100 + 8;
+        switch (n) {
+        case 0: look = Look(); break;
+        case 1: look.bold = true; break;
+        case 2: look.others |= dim; break;
+        case 3: look.others |= italic; break;
+        case 4:
+        case 21: look.others |= underline; break;
+        case 5:
+        case 6: look.others |= blink; break;
+        case 7: look.reverse = true; break;
+        case 8: look.others |= hidden; break;
+        case 9: look.others |= strikethrough; break;
+        case 22:
             look.bold = false;
             look.others &= ~unsigned(dim);
-        } else if (n == 23)
-            look.others &= ~unsigned(italic);
-        else if (n == 24)
-            look.others &= ~unsigned(underline);
-        else if (n == 25)
-            look.others &= ~unsigned(blink);
-        else if (n == 27)
-            look.reverse = false;
-        else if (n == 28)
-            look.others &= ~unsigned(hidden);
-        else if (n == 29)
-            look.others &= ~unsigned(strikethrough);
-        else if (n >= 30 && n <= 37)
-            look.fg = n - 30;
-        else if (n == 38)
-            look.fg = extendedColour(p, i);
-        else if (n == 39)
-            look.fg = defaultColour;
-        else if (n >= 40 && n <= 47)
-            look.bg = n - 40;
-        else if (n == 48)
-            look.bg = extendedColour(p, i);
-        else if (n == 49)
-            look.bg = defaultColour;
-        else if (n >= 90 && n <= 97)
-            look.fg = n - 90 + 8;
-        else if (n >= 100 && n <= 107)
-            look.bg = n - 100 + 8;
+            break;
+        case 23: look.others &= ~unsigned(italic); break;
+        case 24: look.others &= ~unsigned(underline); break;
+        case 25: look.others &= ~unsigned(blink); break;
+        case 27: look.reverse = false; break;
+        case 28: look.others &= ~unsigned(hidden); break;
+        case 29: look.others &= ~unsigned(strikethrough); break;
+        case 38: look.fg = extendedColour(p, i); break;
+        case 39: look.fg = defaultColour; break;
+        case 48: look.bg = extendedColour(p, i); break;
+        case 49: look.bg = defaultColour; break;
+        default: break; // colours above; anything else does not change the look
+        }
     }
 }
 
