@@ -34,9 +34,10 @@ struct SignalRestore {
     int outFd = -1, inFd = -1;
     termios original{}, raw{};
     // Pre-built bytes, in a buffer that open() grows to fit (never cut):
-    // `leave` gives the terminal back, `enter` takes it again.
+    // `leave` gives the terminal back, `enter` takes it again; the first
+    // `releaseLength` bytes of `leave` do so without leaving our screen.
     char* bytes = nullptr;
-    size_t capacity = 0, leaveLength = 0, enterLength = 0;
+    size_t capacity = 0, leaveLength = 0, enterLength = 0, releaseLength = 0;
 };
 SignalRestore signalRestore;
 int wakeWrite = -1;
@@ -93,17 +94,21 @@ bool stillRaw() {
 }
 
 // The caller blocks SIGTTOU. A shell that has already taken the terminal has
-// set its own modes (its line editor's): those are left alone.
-void giveBackFromSignal() {
-    writeFromSignal(signalRestore.bytes, signalRestore.leaveLength);
-    if (inForeground() || stillRaw())
-        ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
+// set its own modes (its line editor's): those are left alone. When the
+// process goes on (a stop), a shell that has the terminal already may have
+// written its "Stopped" line and prompt onto our screen: the screen stays, so
+// that they stay in sight, as a child program's output does after suspend().
+void giveBackFromSignal(bool processEnds) {
+    bool foreground = inForeground();
+    writeFromSignal(signalRestore.bytes, processEnds || foreground ? signalRestore.leaveLength
+                                                                   : signalRestore.releaseLength);
+    if (foreground || stillRaw()) ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
 }
 
 void restoreFromSignal() {
     if (!signalRestore.armed) return;
     signalRestore.armed = 0;
-    giveBackFromSignal();
+    giveBackFromSignal(true);
 }
 
 // Wakes the event loop: 'w' the size changed, 'c' continued after a stop.
@@ -188,7 +193,7 @@ void stopUnlessContinued() {
 void onStop(int) {
     int savedErrno = errno;
     if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
-        giveBackFromSignal();
+        giveBackFromSignal(false);
         signalRestore.mode = SignalRestore::givenBackToStop;
     }
     stopUnlessContinued();
@@ -441,6 +446,7 @@ bool TTerminalDriver::open(std::string& error) {
     std::memcpy(signalRestore.bytes, leave.data(), leave.size());
     std::memcpy(signalRestore.bytes + leave.size(), enter.data(), enter.size());
     signalRestore.leaveLength = leave.size();
+    signalRestore.releaseLength = 1 + suspendBytes_.size();
     signalRestore.enterLength = enter.size();
     signalRestore.outFd = out_;
     signalRestore.inFd = in_;

@@ -687,11 +687,20 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             // waits in its first write.
             filler = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
             ASSERT_GE(filler, 0);
+            // The kernel moves written bytes on to the reading side a little
+            // later, which makes room again: fill until it stays full.
             std::string block(4096, 'x');
-            for (size_t size : {size_t(4096), size_t(1)})
-                while (::write(filler, block.data(), size) > 0) {
-                }
-            ASSERT_EQ(errno, EAGAIN);
+            int quietRounds = 0;
+            for (int round = 0; round < 500 && quietRounds < 3; ++round) {
+                bool wrote = false;
+                for (size_t size : {size_t(4096), size_t(1)})
+                    while (::write(filler, block.data(), size) > 0)
+                        wrote = true;
+                ASSERT_EQ(errno, EAGAIN);
+                quietRounds = wrote ? 0 : quietRounds + 1;
+                sleepMs(10);
+            }
+            ASSERT_EQ(quietRounds, 3) << "the terminal's output never stayed full";
         }
         // The script alone, or the whole job.
         pid_t target = c.order == Order::scriptFirst ? shell.job() : -shell.job();
@@ -713,8 +722,13 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
                 return processState(driver) == 'T';
             })) << "the driver did not stop";
             sent += drain();
-            EXPECT_TRUE(contains(sent, rmcup));
             EXPECT_TRUE(contains(sent, mouseOff));
+            EXPECT_TRUE(contains(sent, showCursor));
+            // The shell had the terminal first and may have written on our
+            // screen: it stays, with the shell's lines in sight.
+            if (c.order == Order::scriptFirst) {
+                EXPECT_FALSE(contains(sent, rmcup));
+            }
             EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode while stopped";
             sent.clear();
             shell.fg();
