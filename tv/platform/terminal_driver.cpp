@@ -43,11 +43,34 @@ SignalRestore signalRestore;
 int wakeWrite = -1;
 TTerminalDriver* activeDriver = nullptr;
 
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-constexpr int fatalCount = int(sizeof fatalSignals / sizeof fatalSignals[0]);
-struct sigaction previousFatal[fatalCount];
-bool installedFatal[fatalCount];
+// Every signal whose default action ends the process, SIGKILL aside (nothing
+// can catch it), and the real-time ones from SIGRTMIN to SIGRTMAX.
+constexpr int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+template <class Visit> void forEachEndingSignal(Visit visit) {
+    for (int sig : endingSignals)
+        visit(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        visit(sig);
+}
+
+struct sigaction previousFatal[NSIG];
+bool installedFatal[NSIG];
 struct sigaction previousWinch, previousStop, previousContinue;
 bool installedStop = false;
 // A crash from a stack overflow can only be handled on a stack of its own.
@@ -463,14 +486,15 @@ bool TTerminalDriver::open(std::string& error) {
     sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onFatalSignal;
     sa.sa_flags = SA_ONSTACK;
-    for (int i = 0; i < fatalCount; ++i) {
-        installedFatal[i] = false;
-        if (::sigaction(fatalSignals[i], nullptr, &previousFatal[i]) != 0) continue;
-        // A signal ignored on purpose (nohup, a shell's background job) stays ignored.
-        if (!(previousFatal[i].sa_flags & SA_SIGINFO) && previousFatal[i].sa_handler == SIG_IGN)
-            continue;
-        installedFatal[i] = ::sigaction(fatalSignals[i], &sa, nullptr) == 0;
-    }
+    forEachEndingSignal([&sa](int sig) {
+        installedFatal[sig] = false;
+        if (::sigaction(sig, nullptr, &previousFatal[sig]) != 0) return;
+        // A signal ignored on purpose (nohup, a shell's background job, a
+        // program that wants EPIPE and EFBIG as errors) stays ignored.
+        const struct sigaction& previous = previousFatal[sig];
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+        installedFatal[sig] = ::sigaction(sig, &sa, nullptr) == 0;
+    });
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = onWinch;
@@ -648,8 +672,15 @@ void TTerminalDriver::shutdown() {
     signalRestore.mode = SignalRestore::notOurs;
     writeAll(leaveBytes_);
     ::tcsetattr(in_, TCSADRAIN, &original_);
-    for (int i = 0; i < fatalCount; ++i)
-        if (installedFatal[i]) ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+    forEachEndingSignal([](int sig) {
+        // Put back only what is still ours: a disposition set since (SIGPIPE
+        // ignored after open) stays.
+        struct sigaction now {};
+        if (installedFatal[sig] && ::sigaction(sig, nullptr, &now) == 0 &&
+            !(now.sa_flags & SA_SIGINFO) && now.sa_handler == onFatalSignal)
+            ::sigaction(sig, &previousFatal[sig], nullptr);
+        installedFatal[sig] = false;
+    });
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
     ::sigaction(SIGCONT, &previousContinue, nullptr);
     if (installedStop) ::sigaction(SIGTSTP, &previousStop, nullptr);

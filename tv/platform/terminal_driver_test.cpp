@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
@@ -374,24 +376,83 @@ TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     EXPECT_TRUE(contains(sent, hideCursor));
 }
 
+// What the terminal shows after the private modes in `sent` (CSI ? n h/l):
+// alternate screen, mouse reporting, cursor keys' application mode, cursor.
+struct ScreenModes {
+    bool alternate = false, mouse = false, keypad = false, cursorHidden = false;
+    friend bool operator==(const ScreenModes&, const ScreenModes&) = default;
+};
+
+ScreenModes screenModesAfter(const std::string& sent) {
+    ScreenModes m;
+    for (size_t at = sent.find("\x1b[?"); at != std::string::npos; at = sent.find("\x1b[?", at + 1)) {
+        size_t end = sent.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos || (sent[end] != 'h' && sent[end] != 'l')) continue;
+        bool on = sent[end] == 'h';
+        std::string params = sent.substr(at + 3, end - at - 3) + ";";
+        for (size_t p = 0, semi; (semi = params.find(';', p)) != std::string::npos; p = semi + 1) {
+            int mode = std::atoi(params.substr(p, semi - p).c_str());
+            if (mode == 1049 || mode == 47 || mode == 1047) m.alternate = on;
+            if (mode == 1000 || mode == 1002 || mode == 1003 || mode == 1006) m.mouse = on;
+            if (mode == 1) m.keypad = on;
+            if (mode == 25) m.cursorHidden = !on;
+        }
+    }
+    return m;
+}
+
+std::string describe(const ScreenModes& m) {
+    return std::string("alternate ") + (m.alternate ? "on" : "off") + ", mouse " +
+           (m.mouse ? "on" : "off") + ", keypad " + (m.keypad ? "on" : "off") + ", cursor " +
+           (m.cursorHidden ? "hidden" : "shown");
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Every signal whose default action ends the process: all of them but the
+// ones that stop, continue or are ignored by default, SIGKILL (nothing can
+// catch it) and the two below SIGRTMIN that the C library keeps for itself.
+std::vector<int> signalsThatEndTheProcess() {
+    std::vector<int> list;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig > 31 && sig < SIGRTMIN) continue;
+        if (sig == SIGKILL || sig == SIGSTOP || sig == SIGTSTP || sig == SIGTTIN ||
+            sig == SIGTTOU || sig == SIGCONT || sig == SIGCHLD || sig == SIGURG || sig == SIGWINCH)
+            continue;
+        list.push_back(sig);
+    }
+    return list;
+}
+
 // Child processes that leave in different ways; the terminal must be given
-// back every time.
+// back every time: the same termios and, from what was written, the main
+// screen, no mouse reporting, normal cursor keys and a visible cursor. A
+// signal ignored before the driver opens stays ignored.
 TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
     struct Case {
-        const char* name;
-        void (*leave)();
-        int signal; // 0: exits with status 0
+        std::string name;
+        void (*leave)(); // nullptr: raise(sig)
+        int sig;         // the signal raised, and the one that must end the child
+        bool ignored = false; // sig is ignored before open: the child lives on and calls exit()
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"exit()", [] { std::exit(0); }, 0},
-        {"SIGTERM", [] { ::raise(SIGTERM); }, SIGTERM},
-        {"SIGHUP", [] { ::raise(SIGHUP); }, SIGHUP},
-        {"SIGINT", [] { ::raise(SIGINT); }, SIGINT},
-        {"SIGQUIT", [] { ::raise(SIGQUIT); }, SIGQUIT},
         {"abort()", [] { std::abort(); }, SIGABRT},
-        {"segmentation fault", [] { ::raise(SIGSEGV); }, SIGSEGV},
+        {"segmentation fault", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV},
         {"stack overflow", [] { overflowStack(0); }, SIGSEGV},
+        {"SIGPIPE ignored", nullptr, SIGPIPE, true},
+        {"SIGXFSZ ignored", nullptr, SIGXFSZ, true},
+        {"SIGUSR1 ignored", nullptr, SIGUSR1, true},
     };
+    for (int sig : signalsThatEndTheProcess())
+        cases.push_back({std::string("raise ") + (sigabbrev_np(sig) ? sigabbrev_np(sig) : "RT") +
+                             " (" + std::to_string(sig) + ")",
+                         nullptr, sig});
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave_, &before), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pid_t pid = ::fork();
@@ -399,14 +460,17 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         if (pid == 0) {
             rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV})
-                ::signal(sig, SIG_DFL);
+            if (c.sig) ::signal(c.sig, c.ignored ? SIG_IGN : SIG_DFL);
             ::close(master_);
             // Never destroyed: only the driver's own exit handler can restore.
             auto* d = new TTerminalDriver(slave_, slave_);
             std::string error;
             if (!d->open(error)) ::_exit(99);
-            c.leave();
+            if (c.leave)
+                c.leave();
+            else
+                ::raise(c.sig);
+            if (c.ignored) std::exit(0);
             ::_exit(98);
         }
         std::string sent;
@@ -414,19 +478,20 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         while (::waitpid(pid, &status, WNOHANG) == 0)
             sent += drain(10);
         sent += drain(10);
-        if (c.signal) {
+        if (c.sig && !c.ignored) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_EQ(WTERMSIG(status), c.sig);
         } else {
-            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
             EXPECT_EQ(WEXITSTATUS(status), 0);
         }
         size_t enter = sent.find(smcup);
         ASSERT_NE(enter, std::string::npos);
-        EXPECT_NE(sent.find(rmcup, enter), std::string::npos);
-        EXPECT_NE(sent.find(mouseOff, enter), std::string::npos);
-        EXPECT_NE(sent.find(showCursor, enter), std::string::npos);
-        EXPECT_EQ(localModes(), cooked_.c_lflag);
+        ASSERT_NE(sent.find(mouseOn, enter), std::string::npos) << "the driver never took the terminal";
+        EXPECT_EQ(describe(screenModesAfter(sent)), describe(ScreenModes{}));
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(sameModes(after, before)) << "the terminal's modes were not put back";
     }
 }
 
