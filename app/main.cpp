@@ -12,6 +12,37 @@
 #include "tv/platform/terminal_driver.h"
 #include "tv/screen.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The one place the environment is read: the drive map's settings and the
+// terminal's (TERM, ESCDELAY, the locale) are handed down from here.
+struct TProcessSettings {
+    dos::Environment drives;
+    TTerminalSettings terminal;
+};
+
+TProcessSettings readEnvironment() {
+    TProcessSettings s;
+    s.drives = dos::environmentFrom(environ);
+    if (!s.drives.contains("HOME")) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) s.drives["HOME"] = pw->pw_dir;
+    }
+    auto value = [&s](const char* name) {
+        auto found = s.drives.find(name);
+        return found == s.drives.end() ? std::string() : found->second;
+    };
+    s.terminal.term = value("TERM");
+    s.terminal.escDelay = value("ESCDELAY");
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (s.terminal.ctypeLocale.empty()) s.terminal.ctypeLocale = value(name);
+    return s;
+}
+
+} // namespace
+
 int main(int argc, char** argv, char**) {
     for (int i = 1; i < argc; ++i) {
         const char* text = std::strcmp(argv[i], "--help") == 0      ? usageText()
@@ -22,11 +53,12 @@ int main(int argc, char** argv, char**) {
             return std::fflush(stdout) == 0 ? 0 : 3;
         }
     }
-    dos::configureFromProcess();
+    TProcessSettings settings = readEnvironment();
+    dos::configure(settings.drives);
     connectViewsToDos();
     static TTerminalDriver terminal;
     std::string error;
-    if (!terminal.open(error)) {
+    if (!terminal.open(settings.terminal, error)) {
         std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }

@@ -254,12 +254,9 @@ void onExit() {
     if (activeDriver) activeDriver->shutdown();
 }
 
-bool localeAsksForUtf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return std::strstr(v, "UTF-8") || std::strstr(v, "utf8");
-    }
-    return false;
+// A locale name such as "en_US.UTF-8" or "C.utf8".
+bool namesUtf8(const std::string& locale) {
+    return locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
 }
 
 long long nowMs() {
@@ -269,11 +266,10 @@ long long nowMs() {
 }
 
 // ESCDELAY, in milliseconds, as curses programs read it.
-int escapeDelayFromEnvironment() {
-    const char* v = std::getenv("ESCDELAY");
-    if (!v || !*v) return TKeyDecoder::defaultEscapeDelayMs;
+int escapeDelayFrom(const std::string& text) {
+    if (text.empty()) return TKeyDecoder::defaultEscapeDelayMs;
     char* end = nullptr;
-    long ms = std::strtol(v, &end, 10);
+    long ms = std::strtol(text.c_str(), &end, 10);
     if (*end || ms < 0 || ms > 10000) return TKeyDecoder::defaultEscapeDelayMs;
     return int(ms);
 }
@@ -379,7 +375,7 @@ TTerminalDriver::~TTerminalDriver() {
     shutdown();
 }
 
-bool TTerminalDriver::open(std::string& error) {
+bool TTerminalDriver::open(const TTerminalSettings& settings, std::string& error) {
     if (open_) return true;
     if (activeDriver) {
         error = "The terminal is already in use by another driver.";
@@ -389,39 +385,8 @@ bool TTerminalDriver::open(std::string& error) {
         error = "Standard input and output must be a terminal.";
         return false;
     }
-    if (!std::setlocale(LC_ALL, "") && localeAsksForUtf8()) {
-        // The environment names a UTF-8 locale that is not installed (common in
-        // containers): the terminal still speaks UTF-8, and C.UTF-8 is built in.
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) {
-        error = "The TERM environment variable is not set, so the terminal type is unknown.";
-        return false;
-    }
-    int err = 0;
-    if (setupterm(term, out_, &err) != 0) {
-        error =
-            err == 1 ? std::string("The terminal type \"") + term + "\" cannot show a screen."
-            : err == 0
-                ? std::string("The terminal type \"") + term + "\" is not known to terminfo."
-                : std::string("No terminfo database was found for terminal type \"") + term + "\".";
-        return false;
-    }
-    TTermCaps caps = capsFromTerminfo();
-    if (caps.cup.empty()) {
-        del_curterm(cur_term);
-        error = std::string("The terminal type \"") + term + "\" cannot place the cursor.";
-        return false;
-    }
-    if (::tcgetattr(in_, &original_) != 0) {
-        del_curterm(cur_term);
-        error =
-            std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
-        return false;
-    }
+    setLocale(settings.ctypeLocale);
+    if (!loadTerminal(settings, error)) return false;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         del_curterm(cur_term);
@@ -431,6 +396,57 @@ bool TTerminalDriver::open(std::string& error) {
     }
     wakeRead_ = pipeFds[0];
     wakeWrite = pipeFds[1];
+    prepareSignalRestore();
+    installSignalHandlers();
+
+    activeDriver = this;
+    open_ = true;
+    suspended_ = false;
+    setRaw();
+    signalRestore.armed = 1;
+    writeAll(enterBytes_);
+    signalRestore.mode = SignalRestore::ours;
+    writer_->forgetTerminalState(true);
+    return true;
+}
+
+void TTerminalDriver::setLocale(const std::string& ctypeLocale) {
+    const char* name = ctypeLocale.empty() ? "C" : ctypeLocale.c_str();
+    if (!std::setlocale(LC_CTYPE, name) && namesUtf8(ctypeLocale)) {
+        // The environment names a UTF-8 locale that is not installed (common in
+        // containers): the terminal still speaks UTF-8, and C.UTF-8 is built in.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Terminfo's description of the terminal, what the screen writer and the key
+// decoder make of it, and the bytes that take the terminal and give it back.
+bool TTerminalDriver::loadTerminal(const TTerminalSettings& settings, std::string& error) {
+    const std::string& term = settings.term;
+    if (term.empty()) {
+        error = "The TERM environment variable is not set, so the terminal type is unknown.";
+        return false;
+    }
+    int err = 0;
+    if (setupterm(term.c_str(), out_, &err) != 0) {
+        error = err == 1   ? "The terminal type \"" + term + "\" cannot show a screen."
+                : err == 0 ? "The terminal type \"" + term + "\" is not known to terminfo."
+                           : "No terminfo database was found for terminal type \"" + term + "\".";
+        return false;
+    }
+    TTermCaps caps = capsFromTerminfo();
+    if (caps.cup.empty()) {
+        del_curterm(cur_term);
+        error = "The terminal type \"" + term + "\" cannot place the cursor.";
+        return false;
+    }
+    if (::tcgetattr(in_, &original_) != 0) {
+        del_curterm(cur_term);
+        error =
+            std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
+        return false;
+    }
 
     writer_ = std::make_unique<TScreenWriter>(caps, unicode_);
     colors_ = writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
@@ -439,7 +455,7 @@ bool TTerminalDriver::open(std::string& error) {
     readSize();
     writer_->resize(size_.x, size_.y);
 
-    decoder_ = TKeyDecoder(unicode_, escapeDelayFromEnvironment());
+    decoder_ = TKeyDecoder(unicode_, escapeDelayFrom(settings.escDelay));
     addTerminfoKeys(decoder_);
 
     // smkx switches the cursor keys and the keypad into the "application"
@@ -454,7 +470,11 @@ bool TTerminalDriver::open(std::string& error) {
     // stay under the shell's prompt: clear it instead.
     std::string rmcup = plain("rmcup");
     leaveBytes_ = suspendBytes_ + (rmcup.empty() ? plain("clear") : rmcup);
+    return true;
+}
 
+// Everything the signal handlers use, copied where they can reach it.
+void TTerminalDriver::prepareSignalRestore() {
     // A signal may arrive in the middle of a flush: CAN first aborts a
     // half-written escape sequence, so the restoring bytes are not swallowed
     // as its parameters. The buffer grows to fit whatever the terminal's
@@ -475,7 +495,9 @@ bool TTerminalDriver::open(std::string& error) {
     signalRestore.inFd = in_;
     signalRestore.original = original_;
     signalRestore.raw = rawModes();
+}
 
+void TTerminalDriver::installSignalHandlers() {
     stack_t altStack{};
     altStack.ss_sp = alternateStack;
     altStack.ss_size = sizeof alternateStack;
@@ -512,16 +534,6 @@ bool TTerminalDriver::open(std::string& error) {
     if (installedStop) installStopHandler();
     static bool atexitRegistered = false;
     if (!atexitRegistered) atexitRegistered = std::atexit(onExit) == 0;
-
-    activeDriver = this;
-    open_ = true;
-    suspended_ = false;
-    setRaw();
-    signalRestore.armed = 1;
-    writeAll(enterBytes_);
-    signalRestore.mode = SignalRestore::ours;
-    writer_->forgetTerminalState(true);
-    return true;
 }
 
 void TTerminalDriver::setRaw() {

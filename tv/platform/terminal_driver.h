@@ -19,6 +19,14 @@
 #include "tv/platform/key_decoder.h"
 #include "tv/platform/screen_writer.h"
 
+// What the driver takes from the process's environment. The program reads it
+// once, at start-up; tests pass their own.
+struct TTerminalSettings {
+    std::string term;        // TERM: the terminfo entry; empty when unset
+    std::string escDelay;    // ESCDELAY: how long a lone Esc waits, in ms; empty when unset
+    std::string ctypeLocale; // the locale for characters (LC_ALL, else LC_CTYPE, else LANG)
+};
+
 class TTerminalDriver : public TDriver {
 public:
     // The terminal's input and output; tests pass a pseudo-terminal.
@@ -28,9 +36,10 @@ public:
     TTerminalDriver& operator=(const TTerminalDriver&) = delete;
 
     // Takes the terminal: raw mode, alternate screen, mouse reporting, hidden
-    // cursor. Sets the locale from the environment. On failure returns false and
-    // puts one sentence into `error`; the terminal is left untouched then.
-    bool open(std::string& error);
+    // cursor. Sets the locale for characters (LC_CTYPE) from the settings. On
+    // failure returns false and puts one sentence into `error`; the terminal is
+    // left untouched then.
+    bool open(const TTerminalSettings& settings, std::string& error);
 
     TPoint size() const override { return size_; }
     int colors() const override { return colors_; }
@@ -43,6 +52,10 @@ public:
     void shutdown() override;
 
 private:
+    void setLocale(const std::string& ctypeLocale);
+    bool loadTerminal(const TTerminalSettings& settings, std::string& error);
+    void prepareSignalRestore();
+    void installSignalHandlers();
     void readSize();
     void writeAll(const std::string& bytes);
     void setRaw();

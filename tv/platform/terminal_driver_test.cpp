@@ -31,17 +31,19 @@ bool contains(const std::string& s, const std::string& part) {
     return s.find(part) != std::string::npos;
 }
 
-// A pseudo-terminal of 80 x 25 in the environment of an xterm with UTF-8.
+// The settings of an xterm with UTF-8.
+TTerminalSettings xtermUtf8() {
+    TTerminalSettings s;
+    s.term = "xterm-256color";
+    s.ctypeLocale = "C.UTF-8";
+    return s;
+}
+
+// A pseudo-terminal of 80 x 25, driven as an xterm with UTF-8.
 class TerminalDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saveEnv("TERM");
-        saveEnv("LC_ALL");
-        saveEnv("ESCDELAY");
         saveEnv("TERMINFO");
-        ::unsetenv("ESCDELAY");
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -91,6 +93,7 @@ protected:
 
     int master_ = -1, slave_ = -1;
     termios cooked_{};
+    TTerminalSettings settings_ = xtermUtf8();
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> env_;
 };
 
@@ -113,7 +116,7 @@ TScreenBuffer greeting(int w, int h) {
 TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndShutdownGivesItBack) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     std::string sent = drain();
     EXPECT_TRUE(contains(sent, smcup));
     EXPECT_TRUE(contains(sent, "\x1b[?1h\x1b=")); // keypad transmit
@@ -151,15 +154,12 @@ TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        if (c.term)
-            ::setenv("TERM", c.term, 1);
-        else
-            ::unsetenv("TERM");
+        settings_.term = c.term ? c.term : "";
         int devNull = ::open("/dev/null", O_RDWR);
         int fd = c.useDevNull ? devNull : slave_;
         TTerminalDriver d(fd, fd);
         std::string error;
-        EXPECT_FALSE(d.open(error));
+        EXPECT_FALSE(d.open(settings_, error));
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(drain(20), "") << "the terminal is left alone";
         EXPECT_EQ(localModes(), cooked_.c_lflag);
@@ -167,10 +167,32 @@ TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
     }
 }
 
+// The locale for characters decides between UTF-8 and ASCII line graphics; a
+// UTF-8 locale that is not installed still means a UTF-8 terminal.
+TEST_F(TerminalDriverTest, LocaleFromTheSettingsDecidesUnicode) {
+    struct Case {
+        const char* locale;
+        bool unicode;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", true}, {"C.utf8", true}, {"xx_NOWHERE.UTF-8", true}, {"C", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        settings_.ctypeLocale = c.locale;
+        TTerminalDriver d(slave_, slave_);
+        std::string error;
+        ASSERT_TRUE(d.open(settings_, error)) << error;
+        EXPECT_EQ(d.unicode(), c.unicode);
+        d.shutdown();
+        drain(20);
+    }
+}
+
 TEST_F(TerminalDriverTest, KeysArriveAsEvents) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     EXPECT_FALSE(d.nextEvent(e, 0));
     EXPECT_FALSE(d.nextEvent(e, 30));
@@ -209,7 +231,7 @@ void sleepMs(int ms) {
 TEST_F(TerminalDriverTest, SplitSequenceIsStillOneKey) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     type("\x1b[");
     EXPECT_FALSE(d.nextEvent(e, 0)); // the head is read, the decoder waits for more
@@ -244,13 +266,10 @@ TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");
-        if (c.value)
-            ::setenv("ESCDELAY", c.value, 1);
-        else
-            ::unsetenv("ESCDELAY");
+        settings_.escDelay = c.value ? c.value : "";
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        ASSERT_TRUE(d.open(error)) << error;
+        ASSERT_TRUE(d.open(settings_, error)) << error;
         TEvent e;
         Clock::time_point start = Clock::now();
         type("\x1b");
@@ -277,7 +296,7 @@ TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
 TEST_F(TerminalDriverTest, HeldButtonRepeatsUntilReleased) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     Clock::time_point pressed = Clock::now();
     type("\x1b[<0;10;3M");
@@ -313,7 +332,7 @@ TEST_F(TerminalDriverTest, HeldButtonRepeatsUntilReleased) {
 TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     drain();
     TScreenBuffer s = greeting(80, 25);
     d.flush(s, TCursorState{});
@@ -325,7 +344,7 @@ TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
 TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     d.flush(greeting(80, 25), TCursorState{});
     drain();
 
@@ -345,7 +364,7 @@ TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
 TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TScreenBuffer s = greeting(80, 25);
     d.flush(s, TCursorState{});
     drain();
@@ -465,7 +484,7 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
             // Never destroyed: only the driver's own exit handler can restore.
             auto* d = new TTerminalDriver(slave_, slave_);
             std::string error;
-            if (!d->open(error)) ::_exit(99);
+            if (!d->open(settings_, error)) ::_exit(99);
             if (c.leave)
                 c.leave();
             else
@@ -509,7 +528,7 @@ TEST_F(TerminalDriverTest, StopGivesTheTerminalBackAndContinueRedraws) {
         ::close(master_);
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(settings_, error)) ::_exit(99);
         TScreenBuffer s = greeting(80, 25);
         d.flush(s, TCursorState{});
         TEvent e;
@@ -689,7 +708,7 @@ private:
     [[noreturn]] static void runDriver(int slave) {
         TTerminalDriver d(slave, slave);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(xtermUtf8(), error)) ::_exit(99);
         TScreenBuffer s = greeting(80, 25);
         d.flush(s, TCursorState{});
         TEvent e;
@@ -833,7 +852,7 @@ TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
         GTEST_SKIP() << "tic cannot build a terminfo entry here";
     }
     ::setenv("TERMINFO", dir.c_str(), 1);
-    ::setenv("TERM", "kirnex-long", 1);
+    settings_.term = "kirnex-long";
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -841,7 +860,7 @@ TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
         ::close(master_);
         auto* d = new TTerminalDriver(slave_, slave_);
         std::string error;
-        if (!d->open(error)) ::_exit(99);
+        if (!d->open(settings_, error)) ::_exit(99);
         ::raise(SIGTERM);
         ::_exit(98);
     }
@@ -870,7 +889,7 @@ TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {
         ::close(master_);
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(settings_, error)) ::_exit(99);
         TEvent e;
         while (d.nextEvent(e, -1)) {
         }
