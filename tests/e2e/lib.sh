@@ -150,3 +150,14 @@ save_autoexec_changes() {
     cmp -s "$demo/drive_c/autoexec.zqb" "$repo/demo/autoexec.bat" ||
         fail "C:/autoexec.zqb is not the demo's file as it was"
 }
+
+# Waits until the command succeeds, up to 10 seconds; fails with the message otherwise.
+wait_until() {
+    local message=$1
+    shift
+    for _ in $(seq 1 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    fail "$message"
+}

@@ -895,7 +895,11 @@ TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {
         }
         ::_exit(98);
     }
-    drain();
+    // The terminal goes once the child has taken it.
+    std::string sent;
+    for (int i = 0; i < 500 && !contains(sent, mouseOn); ++i)
+        sent += drain(10);
+    ASSERT_TRUE(contains(sent, mouseOn));
     ::close(master_);
     master_ = -1;
     int status = 0;
