@@ -166,7 +166,12 @@ void installStopHandler();
 // SIGCONT once more, after giving us the terminal). The caller blocks SIGTTOU.
 void takeBackFromSignal() {
     if (!signalRestore.armed || signalRestore.mode == SignalRestore::notOurs) return;
-    if (!inForeground()) return;
+    if (!inForeground()) {
+        // Continued in the background (bg, also after a SIGSTOP): nothing is
+        // drawn or read until fg.
+        signalRestore.mode = SignalRestore::givenBackToStop;
+        return;
+    }
     // Also when the screen is still ours: whoever stopped us without asking
     // (SIGSTOP) and then ran a shell may have changed the modes.
     ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.raw);
@@ -605,7 +610,8 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         // Idle waiting blocks here with no time-out: no wake-ups at all
         // until a byte, a size change or a continue arrives. A held mouse
         // button wakes it at the pace of its auto-repeat.
-        pollfd fds[2] = {{in_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        int input = signalRestore.mode == SignalRestore::givenBackToStop ? -1 : in_; // -1: not watched
+        pollfd fds[2] = {{input, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         int r = ::poll(fds, 2, wait);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -617,7 +623,8 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
             for (ssize_t n; (n = ::read(wakeRead_, buf, sizeof buf)) > 0;)
                 continued |= std::memchr(buf, 'c', size_t(n)) != nullptr;
             if (continued) decoder_.reset(); // what was typed while stopped was the shell's
-            if (signalRestore.mode != SignalRestore::ours) continue; // stopped in the background
+            if (signalRestore.mode == SignalRestore::givenBackToStop) claimFromBackground();
+            if (signalRestore.mode != SignalRestore::ours) continue;
             // A new size, or a screen that was given away while stopped: the
             // next flush paints every cell.
             readSize();
@@ -629,7 +636,7 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         }
         if (fds[0].revents & POLLNVAL) hangUp(); // input closed under us: never spin on it
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            readInput(-1);
+            readInput(0);
             continue;
         }
         if (r == 0 && deadline >= 0 && nowMs() >= deadline && !decoder_.settleDue(nowMs()))
@@ -637,14 +644,49 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
     }
 }
 
+// Continued in the background (bg): a full-screen program can do nothing
+// there, so it asks for the terminal as any job does. Setting the modes from
+// the background stops the job with SIGTTOU, so the shell shows it stopped,
+// and its fg sends SIGCONT, which takes the terminal. When the job is in
+// front already (fg of a running job sends no signal) this takes it at once.
+void TTerminalDriver::claimFromBackground() {
+    struct sigaction ttou {};
+    sigset_t mask;
+    if (::sigaction(SIGTTOU, nullptr, &ttou) != 0 || ::sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
+        return;
+    // Then the modes would change under the shell without a stop: wait for a SIGCONT instead.
+    if ((!(ttou.sa_flags & SA_SIGINFO) && ttou.sa_handler == SIG_IGN) || sigismember(&mask, SIGTTOU))
+        return;
+    termios raw = rawModes();
+    ::tcsetattr(in_, TCSADRAIN, &raw); // stops here while in the background
+    sigset_t block, previous;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTSTP);
+    sigaddset(&block, SIGCONT);
+    addTerminalStopSignals(block);
+    ::sigprocmask(SIG_BLOCK, &block, &previous);
+    takeBackFromSignal();
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void TTerminalDriver::readInput(int waitMs) {
-    if (waitMs >= 0) {
-        pollfd p{in_, POLLIN, 0};
-        if (::poll(&p, 1, waitMs) <= 0) return;
-        if (p.revents & POLLNVAL) hangUp();
-    }
+    // While the terminal is given back (stopped, or continued in the
+    // background) what is typed is the shell's.
+    if (signalRestore.mode == SignalRestore::givenBackToStop) return;
+    pollfd p{in_, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return;
+    if (p.revents & POLLNVAL) hangUp();
+    // Never wait in read: another reader of the terminal (the shell, while we
+    // ran in the background) may have taken the bytes poll saw, and a read
+    // that waits would keep a continue from being seen until the next key.
     char buf[4096];
-    ssize_t n = ::read(in_, buf, sizeof buf);
+    size_t want = sizeof buf;
+    int available = 0;
+    if (!(p.revents & (POLLHUP | POLLERR)) && ::ioctl(in_, FIONREAD, &available) == 0) {
+        if (available <= 0) return;
+        want = std::min(want, size_t(available));
+    }
+    ssize_t n = ::read(in_, buf, want);
     if (n > 0)
         decoder_.feed(std::string_view(buf, size_t(n)), nowMs());
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))

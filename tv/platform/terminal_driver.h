@@ -60,8 +60,10 @@ private:
     void writeAll(const std::string& bytes);
     void setRaw();
     termios rawModes() const;
-    // Reads what the terminal sent, waiting up to waitMs for it (-1: it is there).
+    // Reads what the terminal has sent, waiting up to waitMs for it; never
+    // waits once poll has seen it.
     void readInput(int waitMs);
+    void claimFromBackground();
     [[noreturn]] void hangUp();
 
     int in_, out_;

@@ -635,6 +635,8 @@ public:
     bool scriptStoppedAndTerminalTaken() { return ask('s') == 1; }
     // fg: the terminal to the job, then SIGCONT to it.
     void fg() { ask('f'); }
+    // bg: SIGCONT to the job, the terminal stays with the shell.
+    void bg() { ask('g'); }
     // Waits for the job to end: the script's exit code.
     int finish() {
         int code = ask('q');
@@ -667,13 +669,14 @@ private:
         send(replies, 'j', job);
         for (char c; ::read(commands, &c, 1) == 1;) {
             int status = 0, answer = 0;
-            if (c == 's') {
-                while (::waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
-                }
+            if (c == 's') { // up to 5 seconds
+                pid_t r = 0;
+                for (int i = 0; i < 500 && (r = ::waitpid(job, &status, WUNTRACED | WNOHANG)) == 0; ++i)
+                    ::usleep(10000);
                 ::tcsetpgrp(slave, ::getpgrp());
-                answer = WIFSTOPPED(status) ? 1 : 0;
-            } else if (c == 'f') {
-                ::tcsetpgrp(slave, job);
+                answer = r == job && WIFSTOPPED(status) ? 1 : 0;
+            } else if (c == 'f' || c == 'g') {
+                if (c == 'f') ::tcsetpgrp(slave, job);
                 ::kill(-job, SIGCONT);
             } else if (c == 'q') {
                 while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
@@ -738,7 +741,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
     enum class Order {
         together,     // kill -TSTP -- -PGID
         scriptFirst,  // the shell has the terminal before the driver sees the stop
-        continueEarly // fg while the driver is still giving the terminal back
+        continueEarly, // fg while the driver is still giving the terminal back
+        background     // bg first: the job stops again as it asks for the terminal
     };
     struct Case {
         const char* name;
@@ -749,6 +753,7 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
         {"the whole job stopped, again", Order::together},
         {"the script stops first", Order::scriptFirst},
         {"fg before the driver has stopped", Order::continueEarly},
+        {"bg, then fg", Order::background},
     };
     auto waitFor = [](auto done) {
         for (int i = 0; i < 500; ++i) {
@@ -815,6 +820,13 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             }
             EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode while stopped";
             sent.clear();
+            if (c.order == Order::background) {
+                shell.bg();
+                ASSERT_TRUE(shell.scriptStoppedAndTerminalTaken()) << "the job ran on in the background";
+                ASSERT_TRUE(waitFor([&] { return processState(driver) == 'T'; }));
+                EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode set from the background";
+                EXPECT_EQ(screenModesAfter(sent += drain()).mouse, false);
+            }
             shell.fg();
         }
 
