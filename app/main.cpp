@@ -28,7 +28,8 @@ TProcessSettings readEnvironment() {
     TProcessSettings s;
     s.drives = dos::environmentFrom(environ);
     if (!s.drives.contains("HOME")) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) s.drives["HOME"] = pw->pw_dir;
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            s.drives["HOME"] = pw->pw_dir;
     }
     auto value = [&s](const char* name) {
         auto found = s.drives.find(name);

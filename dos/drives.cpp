@@ -7,10 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 namespace dos {
 

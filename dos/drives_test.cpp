@@ -246,9 +246,15 @@ TEST_F(CurrentDirectoryTest, GetcwdReportsATooSmallBuffer) {
 // The environment block as getenv reads it: the first of duplicate names, the
 // value after the first '=', entries without '=' skipped.
 TEST(EnvironmentFromTest, ReadsAnEnvironmentBlock) {
-    const char* entries[] = {"KIRNEX_DRIVE_Z=/z", "HOME=/home/a", "HOME=/home/b",
-                             "NOVALUE",           "EMPTY=",       "EQ=a=b", nullptr};
-    Environment expected{{"KIRNEX_DRIVE_Z", "/z"}, {"HOME", "/home/a"}, {"EMPTY", ""}, {"EQ", "a=b"}};
+    const char* entries[] = {"KIRNEX_DRIVE_Z=/z",
+                             "HOME=/home/a",
+                             "HOME=/home/b",
+                             "NOVALUE",
+                             "EMPTY=",
+                             "EQ=a=b",
+                             nullptr};
+    Environment expected{
+        {"KIRNEX_DRIVE_Z", "/z"}, {"HOME", "/home/a"}, {"EMPTY", ""}, {"EQ", "a=b"}};
     EXPECT_EQ(environmentFrom(entries), expected);
     EXPECT_EQ(environmentFrom(nullptr), Environment{});
 }

@@ -46,9 +46,8 @@ TTerminalDriver* activeDriver = nullptr;
 // Every signal whose default action ends the process, SIGKILL aside (nothing
 // can catch it), and the real-time ones from SIGRTMIN to SIGRTMAX.
 constexpr int endingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -112,8 +111,7 @@ bool stillRaw() {
     termios now{};
     if (::tcgetattr(signalRestore.inFd, &now) != 0) return false;
     const termios& raw = signalRestore.raw;
-    return now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
-           now.c_lflag == raw.c_lflag;
+    return now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag && now.c_lflag == raw.c_lflag;
 }
 
 // The caller blocks SIGTTOU. A shell that has already taken the terminal has
@@ -610,7 +608,8 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         // Idle waiting blocks here with no time-out: no wake-ups at all
         // until a byte, a size change or a continue arrives. A held mouse
         // button wakes it at the pace of its auto-repeat.
-        int input = signalRestore.mode == SignalRestore::givenBackToStop ? -1 : in_; // -1: not watched
+        int input =
+            signalRestore.mode == SignalRestore::givenBackToStop ? -1 : in_; // -1: not watched
         pollfd fds[2] = {{input, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         int r = ::poll(fds, 2, wait);
         if (r < 0) {
@@ -655,7 +654,8 @@ void TTerminalDriver::claimFromBackground() {
     if (::sigaction(SIGTTOU, nullptr, &ttou) != 0 || ::sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
         return;
     // Then the modes would change under the shell without a stop: wait for a SIGCONT instead.
-    if ((!(ttou.sa_flags & SA_SIGINFO) && ttou.sa_handler == SIG_IGN) || sigismember(&mask, SIGTTOU))
+    if ((!(ttou.sa_flags & SA_SIGINFO) && ttou.sa_handler == SIG_IGN) ||
+        sigismember(&mask, SIGTTOU))
         return;
     termios raw = rawModes();
     ::tcsetattr(in_, TCSADRAIN, &raw); // stops here while in the background

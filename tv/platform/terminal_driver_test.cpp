@@ -1,14 +1,14 @@
 #include "tv/platform/terminal_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
@@ -404,7 +404,8 @@ struct ScreenModes {
 
 ScreenModes screenModesAfter(const std::string& sent) {
     ScreenModes m;
-    for (size_t at = sent.find("\x1b[?"); at != std::string::npos; at = sent.find("\x1b[?", at + 1)) {
+    for (size_t at = sent.find("\x1b[?"); at != std::string::npos;
+         at = sent.find("\x1b[?", at + 1)) {
         size_t end = sent.find_first_not_of("0123456789;", at + 3);
         if (end == std::string::npos || (sent[end] != 'h' && sent[end] != 'l')) continue;
         bool on = sent[end] == 'h';
@@ -453,8 +454,8 @@ std::vector<int> signalsThatEndTheProcess() {
 TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
     struct Case {
         std::string name;
-        void (*leave)(); // nullptr: raise(sig)
-        int sig;         // the signal raised, and the one that must end the child
+        void (*leave)();      // nullptr: raise(sig)
+        int sig;              // the signal raised, and the one that must end the child
         bool ignored = false; // sig is ignored before open: the child lives on and calls exit()
     };
     std::vector<Case> cases = {
@@ -506,7 +507,8 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         }
         size_t enter = sent.find(smcup);
         ASSERT_NE(enter, std::string::npos);
-        ASSERT_NE(sent.find(mouseOn, enter), std::string::npos) << "the driver never took the terminal";
+        ASSERT_NE(sent.find(mouseOn, enter), std::string::npos)
+            << "the driver never took the terminal";
         EXPECT_EQ(describe(screenModesAfter(sent)), describe(ScreenModes{}));
         termios after{};
         ASSERT_EQ(::tcgetattr(slave_, &after), 0);
@@ -671,7 +673,8 @@ private:
             int status = 0, answer = 0;
             if (c == 's') { // up to 5 seconds
                 pid_t r = 0;
-                for (int i = 0; i < 500 && (r = ::waitpid(job, &status, WUNTRACED | WNOHANG)) == 0; ++i)
+                for (int i = 0; i < 500 && (r = ::waitpid(job, &status, WUNTRACED | WNOHANG)) == 0;
+                     ++i)
                     ::usleep(10000);
                 ::tcsetpgrp(slave, ::getpgrp());
                 answer = r == job && WIFSTOPPED(status) ? 1 : 0;
@@ -739,8 +742,8 @@ private:
 // at fg, whichever order the stop and the continue reach it and its parent.
 TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
     enum class Order {
-        together,     // kill -TSTP -- -PGID
-        scriptFirst,  // the shell has the terminal before the driver sees the stop
+        together,      // kill -TSTP -- -PGID
+        scriptFirst,   // the shell has the terminal before the driver sees the stop
         continueEarly, // fg while the driver is still giving the terminal back
         background     // bg first: the job stops again as it asks for the terminal
     };
@@ -822,7 +825,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             sent.clear();
             if (c.order == Order::background) {
                 shell.bg();
-                ASSERT_TRUE(shell.scriptStoppedAndTerminalTaken()) << "the job ran on in the background";
+                ASSERT_TRUE(shell.scriptStoppedAndTerminalTaken())
+                    << "the job ran on in the background";
                 ASSERT_TRUE(waitFor([&] { return processState(driver) == 'T'; }));
                 EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode set from the background";
                 EXPECT_EQ(screenModesAfter(sent += drain()).mouse, false);
@@ -836,8 +840,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             return processState(driver) != 'T' && enter != std::string::npos &&
                    sent.find("Hello", enter) != std::string::npos;
         });
-        ASSERT_TRUE(back) << "not back after fg: state " << processState(driver)
-                          << ", sent " << ::testing::PrintToString(sent.substr(0, 300));
+        ASSERT_TRUE(back) << "not back after fg: state " << processState(driver) << ", sent "
+                          << ::testing::PrintToString(sent.substr(0, 300));
         EXPECT_FALSE(localModes() & (ICANON | ECHO | ISIG));
         type("\x11"); // Ctrl+Q: keys work
         EXPECT_EQ(shell.finish(), 0);
