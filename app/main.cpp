@@ -20,20 +20,20 @@ namespace {
 // The one place the environment is read: the drive map's settings and the
 // terminal's (TERM, ESCDELAY, the locale) are handed down from here.
 struct TProcessSettings {
-    dos::Environment drives;
+    dos::Environment environment; // what the drive map reads
     TTerminalSettings terminal;
 };
 
 TProcessSettings readEnvironment() {
     TProcessSettings s;
-    s.drives = dos::environmentFrom(environ);
-    if (!s.drives.contains("HOME")) {
+    s.environment = dos::environmentFrom(environ);
+    if (!s.environment.contains("HOME")) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            s.drives["HOME"] = pw->pw_dir;
+            s.environment["HOME"] = pw->pw_dir;
     }
     auto value = [&s](const char* name) {
-        auto found = s.drives.find(name);
-        return found == s.drives.end() ? std::string() : found->second;
+        auto found = s.environment.find(name);
+        return found == s.environment.end() ? std::string() : found->second;
     };
     s.terminal.term = value("TERM");
     s.terminal.escDelay = value("ESCDELAY");
@@ -55,7 +55,7 @@ int main(int argc, char** argv, char**) {
         }
     }
     TProcessSettings settings = readEnvironment();
-    dos::configure(settings.drives);
+    dos::configure(settings.environment);
     connectViewsToDos();
     static TTerminalDriver terminal;
     std::string error;
