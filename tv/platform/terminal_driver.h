@@ -5,10 +5,12 @@
 //
 // Use: construct, open() (false means no usable terminal: print the error,
 // give up), flush and read events, shutdown() at the end. The terminal is also
-// given back on exit() and on fatal signals, and while the process is stopped
-// (SIGTSTP); after SIGCONT it is taken again and nextEvent delivers
-// evScreenResized, so the whole screen is painted anew. A held mouse button
-// repeats as evMouseAuto. Only one driver can be open at a time.
+// given back on exit() and on every signal that ends the process, and while
+// the job is stopped (SIGTSTP stops the whole process group, as Ctrl+Z would);
+// when it continues in the foreground the terminal is taken again and
+// nextEvent delivers evScreenResized, so the whole screen is painted anew.
+// Continued in the background (bg), the job stops again until fg. A held
+// mouse button repeats as evMouseAuto. Only one driver can be open at a time.
 #pragma once
 
 #include <memory>
