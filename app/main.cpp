@@ -17,6 +17,38 @@
 #include "tv/screen.h"
 #include "tv/silent_driver.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The one place the environment is read: the drive map's settings and the
+// terminal's (TERM, ESCDELAY, the locale) are handed down from here.
+struct TProcessSettings {
+    dos::Environment environment; // what the drive map reads
+    TTerminalSettings terminal;
+};
+
+TProcessSettings readEnvironment() {
+    TProcessSettings s;
+    s.environment = dos::environmentFrom(environ);
+    if (!s.environment.contains("HOME")) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            s.environment["HOME"] = pw->pw_dir;
+    }
+    auto value = [&s](const char* name) {
+        auto found = s.environment.find(name);
+        return found == s.environment.end() ? std::string() : found->second;
+    };
+    s.terminal.term = value("TERM");
+    s.terminal.escDelay = value("ESCDELAY");
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (s.terminal.ctypeLocale.empty()) s.terminal.ctypeLocale = value(name);
+    return s;
+}
+
+} // namespace
+
 int main(int argc, char** argv, char**) {
     // A write past the file-size limit or into a closed pipe fails with an
     // error the installer reports, instead of ending it.
@@ -41,14 +73,15 @@ int main(int argc, char** argv, char**) {
         std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }
-    dos::configureFromProcess();
+    TProcessSettings settings = readEnvironment();
+    dos::configure(settings.environment);
     connectViewsToDos();
     static TTerminalDriver terminal;
     static TSilentDriver silent("kirnex: ");
     if (options.silent) {
         TScreen::setDriver(&silent);
     } else {
-        if (!terminal.open(error)) {
+        if (!terminal.open(settings.terminal, error)) {
             std::fprintf(stderr, "kirnex: %s\n", error.c_str());
             return 3;
         }

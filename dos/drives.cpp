@@ -7,11 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace dos {
 
@@ -149,19 +146,15 @@ void configure(const Environment& env) {
     detail::settings() = std::move(s);
 }
 
-void configureFromProcess() {
+Environment environmentFrom(const char* const* entries) {
     Environment env;
-    for (char** entry = environ; entry && *entry; ++entry) {
+    for (const char* const* entry = entries; entry && *entry; ++entry) {
         std::string_view text = *entry;
         size_t eq = text.find('=');
         if (eq == std::string_view::npos) continue;
-        // emplace keeps the first of duplicate names, as getenv does.
         env.emplace(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
     }
-    if (!env.contains("HOME")) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) env["HOME"] = pw->pw_dir;
-    }
-    configure(env);
+    return env;
 }
 
 bool isDrivePath(std::string_view path) {

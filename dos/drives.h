@@ -3,8 +3,8 @@
 // Drive letters on a POSIX host: each mapped letter is a host directory, and DOS paths
 // (`C:/KAVRO`, `c:\DEV\tools`, `X:rest`) are translated to host paths through this map.
 //
-// The map is read by `configure` (the installer calls `configureFromProcess` once at start-up;
-// tests pass their own environment). Before any `configure` no drive is mapped.
+// The map is read by `configure` (the installer passes its environment once at start-up; tests
+// pass their own). Before any `configure` no drive is mapped.
 
 #include <map>
 #include <optional>
@@ -21,7 +21,10 @@ using Environment = std::map<std::string, std::string>;
 // Without any KIRNEX_DRIVE_*, drive C: is ${XDG_DATA_HOME:-$HOME/.local/share}/kirnex/drive_c,
 // created (mode 0700, with parents) when first needed, and no other drive exists.
 void configure(const Environment& env);
-void configureFromProcess();
+
+// The NAME=VALUE entries of an environment block (such as `environ`) as a map; the first of
+// duplicate names wins, as getenv finds it, and an entry without `=` is skipped.
+Environment environmentFrom(const char* const* entries);
 
 // True for `X:` followed by anything, X an ASCII letter of either case.
 bool isDrivePath(std::string_view path);

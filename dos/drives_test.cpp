@@ -243,14 +243,20 @@ TEST_F(CurrentDirectoryTest, GetcwdReportsATooSmallBuffer) {
     std::free(allocated);
 }
 
-TEST(ConfigureFromProcessTest, ReadsTheProcessEnvironment) {
-    TempDir tmp;
-    test::makeDirectories(tmp / "z");
-    test::ScopedEnvironmentVariable drive("KIRNEX_DRIVE_Z", tmp / "z");
-    configureFromProcess();
-    EXPECT_TRUE(driveValid('z'));
-    EXPECT_EQ(toHostPath("Z:/x"), tmp / "z/x");
-    configure({});
+// The environment block as getenv reads it: the first of duplicate names, the
+// value after the first '=', entries without '=' skipped.
+TEST(EnvironmentFromTest, ReadsAnEnvironmentBlock) {
+    const char* entries[] = {"KIRNEX_DRIVE_Z=/z",
+                             "HOME=/home/a",
+                             "HOME=/home/b",
+                             "NOVALUE",
+                             "EMPTY=",
+                             "EQ=a=b",
+                             nullptr};
+    Environment expected{
+        {"KIRNEX_DRIVE_Z", "/z"}, {"HOME", "/home/a"}, {"EMPTY", ""}, {"EQ", "a=b"}};
+    EXPECT_EQ(environmentFrom(entries), expected);
+    EXPECT_EQ(environmentFrom(nullptr), Environment{});
 }
 
 } // namespace

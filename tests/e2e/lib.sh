@@ -172,3 +172,10 @@ disable_numeric_tails_in_a_first_run() {
     keys Enter
     expect_exit 1
 }
+
+# Waits until the command succeeds, up to 10 seconds; fails with the message otherwise.
+wait_until() {
+    local message=$1
+    shift
+    poll 10 "$@" || fail "$message"
+}

@@ -25,16 +25,21 @@ for round in 1 2 3 4 5; do
     [ "$pgid" != "$pid" ] || fail "round $round: the installer leads its group; it should run under the script"
     before=$(screen)
 
+    # Given back: no mouse reporting, the cursor shown, the shell in front and
+    # its "Stopped" line in sight (on the main screen, or on ours when the
+    # shell wrote it before the installer had left it).
     kill -TSTP -- "-$pgid"
     for _ in $(seq 1 200); do
         state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
-        flags=$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag}')
-        [ "$state" = T ] && [ "$flags" = "0 0" ] && [ "$(foreground)" = "$shell_pid" ] && break
+        flags=$(tm display -p -t "$session" '#{mouse_any_flag} #{cursor_flag}')
+        [ "$state" = T ] && [ "$flags" = "0 1" ] && [ "$(foreground)" = "$shell_pid" ] &&
+            screen | grep -q Stopped && break
         sleep 0.05
     done
     [ "$state" = T ] || fail "round $round: the installer did not stop (state $state)"
-    [ "$flags" = "0 0" ] || fail "round $round: stopped, but the terminal was not given back (alternate mouse): $flags"
+    [ "$flags" = "0 1" ] || fail "round $round: stopped, but the terminal was not given back (mouse cursor): $flags"
     [ "$(foreground)" = "$shell_pid" ] || fail "round $round: the shell did not take the terminal"
+    screen | grep -q Stopped || fail "round $round: the shell's Stopped line is not in sight"
 
     type_line "fg"
     for _ in $(seq 1 200); do
@@ -43,8 +48,8 @@ for round in 1 2 3 4 5; do
     done
     [ "$(screen)" = "$before" ] ||
         fail "round $round: after fg the screen is not the one before the stop (installer state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null))"
-    [ "$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag}')" = "1 1" ] ||
-        fail "round $round: after fg the alternate screen or the mouse is missing"
+    [ "$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')" = "1 1 0" ] ||
+        fail "round $round: after fg the alternate screen or the mouse is missing, or the cursor shows"
 
     keys Escape
     expect_exit 2

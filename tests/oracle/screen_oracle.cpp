@@ -27,6 +27,7 @@
 #include <iterator>
 #include <langinfo.h>
 #include <string>
+#include <unistd.h>
 
 #include "app/dos_seams.h"
 #include "app/installer_app.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     if (!std::setlocale(LC_ALL, "") && localeAsksForUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
     bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-    dos::configureFromProcess();
+    dos::configure(dos::environmentFrom(environ));
     connectViewsToDos();
     static THeadlessDriver driver(w, h, unicode);
     TScreen::setDriver(&driver);

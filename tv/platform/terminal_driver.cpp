@@ -34,19 +34,42 @@ struct SignalRestore {
     int outFd = -1, inFd = -1;
     termios original{}, raw{};
     // Pre-built bytes, in a buffer that open() grows to fit (never cut):
-    // `leave` gives the terminal back, `enter` takes it again.
+    // `leave` gives the terminal back, `enter` takes it again; the first
+    // `releaseLength` bytes of `leave` do so without leaving our screen.
     char* bytes = nullptr;
-    size_t capacity = 0, leaveLength = 0, enterLength = 0;
+    size_t capacity = 0, leaveLength = 0, enterLength = 0, releaseLength = 0;
 };
 SignalRestore signalRestore;
 int wakeWrite = -1;
 TTerminalDriver* activeDriver = nullptr;
 
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-constexpr int fatalCount = int(sizeof fatalSignals / sizeof fatalSignals[0]);
-struct sigaction previousFatal[fatalCount];
-bool installedFatal[fatalCount];
+// Every signal whose default action ends the process, SIGKILL aside (nothing
+// can catch it), and the real-time ones from SIGRTMIN to SIGRTMAX.
+constexpr int endingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+template <class Visit> void forEachEndingSignal(Visit visit) {
+    for (int sig : endingSignals)
+        visit(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        visit(sig);
+}
+
+struct sigaction previousFatal[NSIG];
+bool installedFatal[NSIG];
 struct sigaction previousWinch, previousStop, previousContinue;
 bool installedStop = false;
 // A crash from a stack overflow can only be handled on a stack of its own.
@@ -88,22 +111,25 @@ bool stillRaw() {
     termios now{};
     if (::tcgetattr(signalRestore.inFd, &now) != 0) return false;
     const termios& raw = signalRestore.raw;
-    return now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
-           now.c_lflag == raw.c_lflag;
+    return now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag && now.c_lflag == raw.c_lflag;
 }
 
 // The caller blocks SIGTTOU. A shell that has already taken the terminal has
-// set its own modes (its line editor's): those are left alone.
-void giveBackFromSignal() {
-    writeFromSignal(signalRestore.bytes, signalRestore.leaveLength);
-    if (inForeground() || stillRaw())
-        ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
+// set its own modes (its line editor's): those are left alone. When the
+// process goes on (a stop), a shell that has the terminal already may have
+// written its "Stopped" line and prompt onto our screen: the screen stays, so
+// that they stay in sight, as a child program's output does after suspend().
+void giveBackFromSignal(bool processEnds) {
+    bool foreground = inForeground();
+    writeFromSignal(signalRestore.bytes, processEnds || foreground ? signalRestore.leaveLength
+                                                                   : signalRestore.releaseLength);
+    if (foreground || stillRaw()) ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.original);
 }
 
 void restoreFromSignal() {
     if (!signalRestore.armed) return;
     signalRestore.armed = 0;
-    giveBackFromSignal();
+    giveBackFromSignal(true);
 }
 
 // Wakes the event loop: 'w' the size changed, 'c' continued after a stop.
@@ -138,7 +164,12 @@ void installStopHandler();
 // SIGCONT once more, after giving us the terminal). The caller blocks SIGTTOU.
 void takeBackFromSignal() {
     if (!signalRestore.armed || signalRestore.mode == SignalRestore::notOurs) return;
-    if (!inForeground()) return;
+    if (!inForeground()) {
+        // Continued in the background (bg, also after a SIGSTOP): nothing is
+        // drawn or read until fg.
+        signalRestore.mode = SignalRestore::givenBackToStop;
+        return;
+    }
     // Also when the screen is still ours: whoever stopped us without asking
     // (SIGSTOP) and then ran a shell may have changed the modes.
     ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.raw);
@@ -188,7 +219,7 @@ void stopUnlessContinued() {
 void onStop(int) {
     int savedErrno = errno;
     if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
-        giveBackFromSignal();
+        giveBackFromSignal(false);
         signalRestore.mode = SignalRestore::givenBackToStop;
     }
     stopUnlessContinued();
@@ -226,12 +257,9 @@ void onExit() {
     if (activeDriver) activeDriver->shutdown();
 }
 
-bool localeAsksForUtf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return std::strstr(v, "UTF-8") || std::strstr(v, "utf8");
-    }
-    return false;
+// A locale name such as "en_US.UTF-8" or "C.utf8".
+bool namesUtf8(const std::string& locale) {
+    return locale.find("UTF-8") != std::string::npos || locale.find("utf8") != std::string::npos;
 }
 
 long long nowMs() {
@@ -241,11 +269,10 @@ long long nowMs() {
 }
 
 // ESCDELAY, in milliseconds, as curses programs read it.
-int escapeDelayFromEnvironment() {
-    const char* v = std::getenv("ESCDELAY");
-    if (!v || !*v) return TKeyDecoder::defaultEscapeDelayMs;
+int escapeDelayFrom(const std::string& text) {
+    if (text.empty()) return TKeyDecoder::defaultEscapeDelayMs;
     char* end = nullptr;
-    long ms = std::strtol(v, &end, 10);
+    long ms = std::strtol(text.c_str(), &end, 10);
     if (*end || ms < 0 || ms > 10000) return TKeyDecoder::defaultEscapeDelayMs;
     return int(ms);
 }
@@ -351,7 +378,7 @@ TTerminalDriver::~TTerminalDriver() {
     shutdown();
 }
 
-bool TTerminalDriver::open(std::string& error) {
+bool TTerminalDriver::open(const TTerminalSettings& settings, std::string& error) {
     if (open_) return true;
     if (activeDriver) {
         error = "The terminal is already in use by another driver.";
@@ -361,39 +388,8 @@ bool TTerminalDriver::open(std::string& error) {
         error = "Standard input and output must be a terminal.";
         return false;
     }
-    if (!std::setlocale(LC_ALL, "") && localeAsksForUtf8()) {
-        // The environment names a UTF-8 locale that is not installed (common in
-        // containers): the terminal still speaks UTF-8, and C.UTF-8 is built in.
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) {
-        error = "The TERM environment variable is not set, so the terminal type is unknown.";
-        return false;
-    }
-    int err = 0;
-    if (setupterm(term, out_, &err) != 0) {
-        error =
-            err == 1 ? std::string("The terminal type \"") + term + "\" cannot show a screen."
-            : err == 0
-                ? std::string("The terminal type \"") + term + "\" is not known to terminfo."
-                : std::string("No terminfo database was found for terminal type \"") + term + "\".";
-        return false;
-    }
-    TTermCaps caps = capsFromTerminfo();
-    if (caps.cup.empty()) {
-        del_curterm(cur_term);
-        error = std::string("The terminal type \"") + term + "\" cannot place the cursor.";
-        return false;
-    }
-    if (::tcgetattr(in_, &original_) != 0) {
-        del_curterm(cur_term);
-        error =
-            std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
-        return false;
-    }
+    setLocale(settings.ctypeLocale);
+    if (!loadTerminal(settings, error)) return false;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         del_curterm(cur_term);
@@ -403,6 +399,57 @@ bool TTerminalDriver::open(std::string& error) {
     }
     wakeRead_ = pipeFds[0];
     wakeWrite = pipeFds[1];
+    prepareSignalRestore();
+    installSignalHandlers();
+
+    activeDriver = this;
+    open_ = true;
+    suspended_ = false;
+    setRaw();
+    signalRestore.armed = 1;
+    writeAll(enterBytes_);
+    signalRestore.mode = SignalRestore::ours;
+    writer_->forgetTerminalState(true);
+    return true;
+}
+
+void TTerminalDriver::setLocale(const std::string& ctypeLocale) {
+    const char* name = ctypeLocale.empty() ? "C" : ctypeLocale.c_str();
+    if (!std::setlocale(LC_CTYPE, name) && namesUtf8(ctypeLocale)) {
+        // The environment names a UTF-8 locale that is not installed (common in
+        // containers): the terminal still speaks UTF-8, and C.UTF-8 is built in.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Terminfo's description of the terminal, what the screen writer and the key
+// decoder make of it, and the bytes that take the terminal and give it back.
+bool TTerminalDriver::loadTerminal(const TTerminalSettings& settings, std::string& error) {
+    const std::string& term = settings.term;
+    if (term.empty()) {
+        error = "The TERM environment variable is not set, so the terminal type is unknown.";
+        return false;
+    }
+    int err = 0;
+    if (setupterm(term.c_str(), out_, &err) != 0) {
+        error = err == 1   ? "The terminal type \"" + term + "\" cannot show a screen."
+                : err == 0 ? "The terminal type \"" + term + "\" is not known to terminfo."
+                           : "No terminfo database was found for terminal type \"" + term + "\".";
+        return false;
+    }
+    TTermCaps caps = capsFromTerminfo();
+    if (caps.cup.empty()) {
+        del_curterm(cur_term);
+        error = "The terminal type \"" + term + "\" cannot place the cursor.";
+        return false;
+    }
+    if (::tcgetattr(in_, &original_) != 0) {
+        del_curterm(cur_term);
+        error =
+            std::string("The terminal's settings cannot be read: ") + std::strerror(errno) + ".";
+        return false;
+    }
 
     writer_ = std::make_unique<TScreenWriter>(caps, unicode_);
     colors_ = writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
@@ -411,7 +458,7 @@ bool TTerminalDriver::open(std::string& error) {
     readSize();
     writer_->resize(size_.x, size_.y);
 
-    decoder_ = TKeyDecoder(unicode_, escapeDelayFromEnvironment());
+    decoder_ = TKeyDecoder(unicode_, escapeDelayFrom(settings.escDelay));
     addTerminfoKeys(decoder_);
 
     // smkx switches the cursor keys and the keypad into the "application"
@@ -426,7 +473,11 @@ bool TTerminalDriver::open(std::string& error) {
     // stay under the shell's prompt: clear it instead.
     std::string rmcup = plain("rmcup");
     leaveBytes_ = suspendBytes_ + (rmcup.empty() ? plain("clear") : rmcup);
+    return true;
+}
 
+// Everything the signal handlers use, copied where they can reach it.
+void TTerminalDriver::prepareSignalRestore() {
     // A signal may arrive in the middle of a flush: CAN first aborts a
     // half-written escape sequence, so the restoring bytes are not swallowed
     // as its parameters. The buffer grows to fit whatever the terminal's
@@ -441,12 +492,15 @@ bool TTerminalDriver::open(std::string& error) {
     std::memcpy(signalRestore.bytes, leave.data(), leave.size());
     std::memcpy(signalRestore.bytes + leave.size(), enter.data(), enter.size());
     signalRestore.leaveLength = leave.size();
+    signalRestore.releaseLength = 1 + suspendBytes_.size();
     signalRestore.enterLength = enter.size();
     signalRestore.outFd = out_;
     signalRestore.inFd = in_;
     signalRestore.original = original_;
     signalRestore.raw = rawModes();
+}
 
+void TTerminalDriver::installSignalHandlers() {
     stack_t altStack{};
     altStack.ss_sp = alternateStack;
     altStack.ss_size = sizeof alternateStack;
@@ -457,14 +511,15 @@ bool TTerminalDriver::open(std::string& error) {
     sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onFatalSignal;
     sa.sa_flags = SA_ONSTACK;
-    for (int i = 0; i < fatalCount; ++i) {
-        installedFatal[i] = false;
-        if (::sigaction(fatalSignals[i], nullptr, &previousFatal[i]) != 0) continue;
-        // A signal ignored on purpose (nohup, a shell's background job) stays ignored.
-        if (!(previousFatal[i].sa_flags & SA_SIGINFO) && previousFatal[i].sa_handler == SIG_IGN)
-            continue;
-        installedFatal[i] = ::sigaction(fatalSignals[i], &sa, nullptr) == 0;
-    }
+    forEachEndingSignal([&sa](int sig) {
+        installedFatal[sig] = false;
+        if (::sigaction(sig, nullptr, &previousFatal[sig]) != 0) return;
+        // A signal ignored on purpose (nohup, a shell's background job, a
+        // program that wants EPIPE and EFBIG as errors) stays ignored.
+        const struct sigaction& previous = previousFatal[sig];
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+        installedFatal[sig] = ::sigaction(sig, &sa, nullptr) == 0;
+    });
     struct sigaction winch {};
     sigemptyset(&winch.sa_mask);
     winch.sa_handler = onWinch;
@@ -482,16 +537,6 @@ bool TTerminalDriver::open(std::string& error) {
     if (installedStop) installStopHandler();
     static bool atexitRegistered = false;
     if (!atexitRegistered) atexitRegistered = std::atexit(onExit) == 0;
-
-    activeDriver = this;
-    open_ = true;
-    suspended_ = false;
-    setRaw();
-    signalRestore.armed = 1;
-    writeAll(enterBytes_);
-    signalRestore.mode = SignalRestore::ours;
-    writer_->forgetTerminalState(true);
-    return true;
 }
 
 void TTerminalDriver::setRaw() {
@@ -563,7 +608,9 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         // Idle waiting blocks here with no time-out: no wake-ups at all
         // until a byte, a size change or a continue arrives. A held mouse
         // button wakes it at the pace of its auto-repeat.
-        pollfd fds[2] = {{in_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        int input =
+            signalRestore.mode == SignalRestore::givenBackToStop ? -1 : in_; // -1: not watched
+        pollfd fds[2] = {{input, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         int r = ::poll(fds, 2, wait);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -575,7 +622,8 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
             for (ssize_t n; (n = ::read(wakeRead_, buf, sizeof buf)) > 0;)
                 continued |= std::memchr(buf, 'c', size_t(n)) != nullptr;
             if (continued) decoder_.reset(); // what was typed while stopped was the shell's
-            if (signalRestore.mode != SignalRestore::ours) continue; // stopped in the background
+            if (signalRestore.mode == SignalRestore::givenBackToStop) claimFromBackground();
+            if (signalRestore.mode != SignalRestore::ours) continue;
             // A new size, or a screen that was given away while stopped: the
             // next flush paints every cell.
             readSize();
@@ -587,7 +635,7 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         }
         if (fds[0].revents & POLLNVAL) hangUp(); // input closed under us: never spin on it
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            readInput(-1);
+            readInput(0);
             continue;
         }
         if (r == 0 && deadline >= 0 && nowMs() >= deadline && !decoder_.settleDue(nowMs()))
@@ -595,14 +643,50 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
     }
 }
 
+// Continued in the background (bg): a full-screen program can do nothing
+// there, so it asks for the terminal as any job does. Setting the modes from
+// the background stops the job with SIGTTOU, so the shell shows it stopped,
+// and its fg sends SIGCONT, which takes the terminal. When the job is in
+// front already (fg of a running job sends no signal) this takes it at once.
+void TTerminalDriver::claimFromBackground() {
+    struct sigaction ttou {};
+    sigset_t mask;
+    if (::sigaction(SIGTTOU, nullptr, &ttou) != 0 || ::sigprocmask(SIG_BLOCK, nullptr, &mask) != 0)
+        return;
+    // Then the modes would change under the shell without a stop: wait for a SIGCONT instead.
+    if ((!(ttou.sa_flags & SA_SIGINFO) && ttou.sa_handler == SIG_IGN) ||
+        sigismember(&mask, SIGTTOU))
+        return;
+    termios raw = rawModes();
+    ::tcsetattr(in_, TCSADRAIN, &raw); // stops here while in the background
+    sigset_t block, previous;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTSTP);
+    sigaddset(&block, SIGCONT);
+    addTerminalStopSignals(block);
+    ::sigprocmask(SIG_BLOCK, &block, &previous);
+    takeBackFromSignal();
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void TTerminalDriver::readInput(int waitMs) {
-    if (waitMs >= 0) {
-        pollfd p{in_, POLLIN, 0};
-        if (::poll(&p, 1, waitMs) <= 0) return;
-        if (p.revents & POLLNVAL) hangUp();
-    }
+    // While the terminal is given back (stopped, or continued in the
+    // background) what is typed is the shell's.
+    if (signalRestore.mode == SignalRestore::givenBackToStop) return;
+    pollfd p{in_, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return;
+    if (p.revents & POLLNVAL) hangUp();
+    // Never wait in read: another reader of the terminal (the shell, while we
+    // ran in the background) may have taken the bytes poll saw, and a read
+    // that waits would keep a continue from being seen until the next key.
     char buf[4096];
-    ssize_t n = ::read(in_, buf, sizeof buf);
+    size_t want = sizeof buf;
+    int available = 0;
+    if (!(p.revents & (POLLHUP | POLLERR)) && ::ioctl(in_, FIONREAD, &available) == 0) {
+        if (available <= 0) return;
+        want = std::min(want, size_t(available));
+    }
+    ssize_t n = ::read(in_, buf, want);
     if (n > 0)
         decoder_.feed(std::string_view(buf, size_t(n)), nowMs());
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -642,8 +726,15 @@ void TTerminalDriver::shutdown() {
     signalRestore.mode = SignalRestore::notOurs;
     writeAll(leaveBytes_);
     ::tcsetattr(in_, TCSADRAIN, &original_);
-    for (int i = 0; i < fatalCount; ++i)
-        if (installedFatal[i]) ::sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+    forEachEndingSignal([](int sig) {
+        // Put back only what is still ours: a disposition set since (SIGPIPE
+        // ignored after open) stays.
+        struct sigaction now {};
+        if (installedFatal[sig] && ::sigaction(sig, nullptr, &now) == 0 &&
+            !(now.sa_flags & SA_SIGINFO) && now.sa_handler == onFatalSignal)
+            ::sigaction(sig, &previousFatal[sig], nullptr);
+        installedFatal[sig] = false;
+    });
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
     ::sigaction(SIGCONT, &previousContinue, nullptr);
     if (installedStop) ::sigaction(SIGTSTP, &previousStop, nullptr);

@@ -5,10 +5,12 @@
 //
 // Use: construct, open() (false means no usable terminal: print the error,
 // give up), flush and read events, shutdown() at the end. The terminal is also
-// given back on exit() and on fatal signals, and while the process is stopped
-// (SIGTSTP); after SIGCONT it is taken again and nextEvent delivers
-// evScreenResized, so the whole screen is painted anew. A held mouse button
-// repeats as evMouseAuto. Only one driver can be open at a time.
+// given back on exit() and on every signal that ends the process, and while
+// the job is stopped (SIGTSTP stops the whole process group, as Ctrl+Z would);
+// when it continues in the foreground the terminal is taken again and
+// nextEvent delivers evScreenResized, so the whole screen is painted anew.
+// Continued in the background (bg), the job stops again until fg. A held
+// mouse button repeats as evMouseAuto. Only one driver can be open at a time.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,14 @@
 #include "tv/platform/key_decoder.h"
 #include "tv/platform/screen_writer.h"
 
+// What the driver takes from the process's environment. The program reads it
+// once, at start-up; tests pass their own.
+struct TTerminalSettings {
+    std::string term;        // TERM: the terminfo entry; empty when unset
+    std::string escDelay;    // ESCDELAY: how long a lone Esc waits, in ms; empty when unset
+    std::string ctypeLocale; // the locale for characters (LC_ALL, else LC_CTYPE, else LANG)
+};
+
 class TTerminalDriver : public TDriver {
 public:
     // The terminal's input and output; tests pass a pseudo-terminal.
@@ -28,9 +38,10 @@ public:
     TTerminalDriver& operator=(const TTerminalDriver&) = delete;
 
     // Takes the terminal: raw mode, alternate screen, mouse reporting, hidden
-    // cursor. Sets the locale from the environment. On failure returns false and
-    // puts one sentence into `error`; the terminal is left untouched then.
-    bool open(std::string& error);
+    // cursor. Sets the locale for characters (LC_CTYPE) from the settings. On
+    // failure returns false and puts one sentence into `error`; the terminal is
+    // left untouched then.
+    bool open(const TTerminalSettings& settings, std::string& error);
 
     TPoint size() const override { return size_; }
     int colors() const override { return colors_; }
@@ -43,12 +54,18 @@ public:
     void shutdown() override;
 
 private:
+    void setLocale(const std::string& ctypeLocale);
+    bool loadTerminal(const TTerminalSettings& settings, std::string& error);
+    void prepareSignalRestore();
+    void installSignalHandlers();
     void readSize();
     void writeAll(const std::string& bytes);
     void setRaw();
     termios rawModes() const;
-    // Reads what the terminal sent, waiting up to waitMs for it (-1: it is there).
+    // Reads what the terminal has sent, waiting up to waitMs for it; never
+    // waits once poll has seen it.
     void readInput(int waitMs);
+    void claimFromBackground();
     [[noreturn]] void hangUp();
 
     int in_, out_;

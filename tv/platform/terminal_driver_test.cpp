@@ -1,9 +1,11 @@
 #include "tv/platform/terminal_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -29,17 +31,19 @@ bool contains(const std::string& s, const std::string& part) {
     return s.find(part) != std::string::npos;
 }
 
-// A pseudo-terminal of 80 x 25 in the environment of an xterm with UTF-8.
+// The settings of an xterm with UTF-8.
+TTerminalSettings xtermUtf8() {
+    TTerminalSettings s;
+    s.term = "xterm-256color";
+    s.ctypeLocale = "C.UTF-8";
+    return s;
+}
+
+// A pseudo-terminal of 80 x 25, driven as an xterm with UTF-8.
 class TerminalDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saveEnv("TERM");
-        saveEnv("LC_ALL");
-        saveEnv("ESCDELAY");
         saveEnv("TERMINFO");
-        ::unsetenv("ESCDELAY");
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
@@ -89,6 +93,7 @@ protected:
 
     int master_ = -1, slave_ = -1;
     termios cooked_{};
+    TTerminalSettings settings_ = xtermUtf8();
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> env_;
 };
 
@@ -111,7 +116,7 @@ TScreenBuffer greeting(int w, int h) {
 TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndShutdownGivesItBack) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     std::string sent = drain();
     EXPECT_TRUE(contains(sent, smcup));
     EXPECT_TRUE(contains(sent, "\x1b[?1h\x1b=")); // keypad transmit
@@ -149,15 +154,12 @@ TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        if (c.term)
-            ::setenv("TERM", c.term, 1);
-        else
-            ::unsetenv("TERM");
+        settings_.term = c.term ? c.term : "";
         int devNull = ::open("/dev/null", O_RDWR);
         int fd = c.useDevNull ? devNull : slave_;
         TTerminalDriver d(fd, fd);
         std::string error;
-        EXPECT_FALSE(d.open(error));
+        EXPECT_FALSE(d.open(settings_, error));
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(drain(20), "") << "the terminal is left alone";
         EXPECT_EQ(localModes(), cooked_.c_lflag);
@@ -165,10 +167,32 @@ TEST_F(TerminalDriverTest, RefusesWhatItCannotDrive) {
     }
 }
 
+// The locale for characters decides between UTF-8 and ASCII line graphics; a
+// UTF-8 locale that is not installed still means a UTF-8 terminal.
+TEST_F(TerminalDriverTest, LocaleFromTheSettingsDecidesUnicode) {
+    struct Case {
+        const char* locale;
+        bool unicode;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", true}, {"C.utf8", true}, {"xx_NOWHERE.UTF-8", true}, {"C", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        settings_.ctypeLocale = c.locale;
+        TTerminalDriver d(slave_, slave_);
+        std::string error;
+        ASSERT_TRUE(d.open(settings_, error)) << error;
+        EXPECT_EQ(d.unicode(), c.unicode);
+        d.shutdown();
+        drain(20);
+    }
+}
+
 TEST_F(TerminalDriverTest, KeysArriveAsEvents) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     EXPECT_FALSE(d.nextEvent(e, 0));
     EXPECT_FALSE(d.nextEvent(e, 30));
@@ -207,7 +231,7 @@ void sleepMs(int ms) {
 TEST_F(TerminalDriverTest, SplitSequenceIsStillOneKey) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     type("\x1b[");
     EXPECT_FALSE(d.nextEvent(e, 0)); // the head is read, the decoder waits for more
@@ -242,13 +266,10 @@ TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");
-        if (c.value)
-            ::setenv("ESCDELAY", c.value, 1);
-        else
-            ::unsetenv("ESCDELAY");
+        settings_.escDelay = c.value ? c.value : "";
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        ASSERT_TRUE(d.open(error)) << error;
+        ASSERT_TRUE(d.open(settings_, error)) << error;
         TEvent e;
         Clock::time_point start = Clock::now();
         type("\x1b");
@@ -275,7 +296,7 @@ TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
 TEST_F(TerminalDriverTest, HeldButtonRepeatsUntilReleased) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TEvent e;
     Clock::time_point pressed = Clock::now();
     type("\x1b[<0;10;3M");
@@ -311,7 +332,7 @@ TEST_F(TerminalDriverTest, HeldButtonRepeatsUntilReleased) {
 TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     drain();
     TScreenBuffer s = greeting(80, 25);
     d.flush(s, TCursorState{});
@@ -323,7 +344,7 @@ TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
 TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     d.flush(greeting(80, 25), TCursorState{});
     drain();
 
@@ -343,7 +364,7 @@ TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
 TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
-    ASSERT_TRUE(d.open(error)) << error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
     TScreenBuffer s = greeting(80, 25);
     d.flush(s, TCursorState{});
     drain();
@@ -374,24 +395,84 @@ TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     EXPECT_TRUE(contains(sent, hideCursor));
 }
 
+// What the terminal shows after the private modes in `sent` (CSI ? n h/l):
+// alternate screen, mouse reporting, cursor keys' application mode, cursor.
+struct ScreenModes {
+    bool alternate = false, mouse = false, keypad = false, cursorHidden = false;
+    friend bool operator==(const ScreenModes&, const ScreenModes&) = default;
+};
+
+ScreenModes screenModesAfter(const std::string& sent) {
+    ScreenModes m;
+    for (size_t at = sent.find("\x1b[?"); at != std::string::npos;
+         at = sent.find("\x1b[?", at + 1)) {
+        size_t end = sent.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos || (sent[end] != 'h' && sent[end] != 'l')) continue;
+        bool on = sent[end] == 'h';
+        std::string params = sent.substr(at + 3, end - at - 3) + ";";
+        for (size_t p = 0, semi; (semi = params.find(';', p)) != std::string::npos; p = semi + 1) {
+            int mode = std::atoi(params.substr(p, semi - p).c_str());
+            if (mode == 1049 || mode == 47 || mode == 1047) m.alternate = on;
+            if (mode == 1000 || mode == 1002 || mode == 1003 || mode == 1006) m.mouse = on;
+            if (mode == 1) m.keypad = on;
+            if (mode == 25) m.cursorHidden = !on;
+        }
+    }
+    return m;
+}
+
+std::string describe(const ScreenModes& m) {
+    return std::string("alternate ") + (m.alternate ? "on" : "off") + ", mouse " +
+           (m.mouse ? "on" : "off") + ", keypad " + (m.keypad ? "on" : "off") + ", cursor " +
+           (m.cursorHidden ? "hidden" : "shown");
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Every signal whose default action ends the process: all of them but the
+// ones that stop, continue or are ignored by default, SIGKILL (nothing can
+// catch it) and the two below SIGRTMIN that the C library keeps for itself.
+std::vector<int> signalsThatEndTheProcess() {
+    std::vector<int> list;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig > 31 && sig < SIGRTMIN) continue;
+        if (sig == SIGKILL || sig == SIGSTOP || sig == SIGTSTP || sig == SIGTTIN ||
+            sig == SIGTTOU || sig == SIGCONT || sig == SIGCHLD || sig == SIGURG || sig == SIGWINCH)
+            continue;
+        list.push_back(sig);
+    }
+    return list;
+}
+
 // Child processes that leave in different ways; the terminal must be given
-// back every time.
+// back every time: the same termios and, from what was written, the main
+// screen, no mouse reporting, normal cursor keys and a visible cursor. A
+// signal ignored before the driver opens stays ignored.
 TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
     struct Case {
-        const char* name;
-        void (*leave)();
-        int signal; // 0: exits with status 0
+        std::string name;
+        void (*leave)();      // nullptr: raise(sig)
+        int sig;              // the signal raised, and the one that must end the child
+        bool ignored = false; // sig is ignored before open: the child lives on and calls exit()
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"exit()", [] { std::exit(0); }, 0},
-        {"SIGTERM", [] { ::raise(SIGTERM); }, SIGTERM},
-        {"SIGHUP", [] { ::raise(SIGHUP); }, SIGHUP},
-        {"SIGINT", [] { ::raise(SIGINT); }, SIGINT},
-        {"SIGQUIT", [] { ::raise(SIGQUIT); }, SIGQUIT},
         {"abort()", [] { std::abort(); }, SIGABRT},
-        {"segmentation fault", [] { ::raise(SIGSEGV); }, SIGSEGV},
+        {"segmentation fault", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV},
         {"stack overflow", [] { overflowStack(0); }, SIGSEGV},
+        {"SIGPIPE ignored", nullptr, SIGPIPE, true},
+        {"SIGXFSZ ignored", nullptr, SIGXFSZ, true},
+        {"SIGUSR1 ignored", nullptr, SIGUSR1, true},
     };
+    for (int sig : signalsThatEndTheProcess())
+        cases.push_back({std::string("raise ") + (sigabbrev_np(sig) ? sigabbrev_np(sig) : "RT") +
+                             " (" + std::to_string(sig) + ")",
+                         nullptr, sig});
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave_, &before), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pid_t pid = ::fork();
@@ -399,14 +480,17 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         if (pid == 0) {
             rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV})
-                ::signal(sig, SIG_DFL);
+            if (c.sig) ::signal(c.sig, c.ignored ? SIG_IGN : SIG_DFL);
             ::close(master_);
             // Never destroyed: only the driver's own exit handler can restore.
             auto* d = new TTerminalDriver(slave_, slave_);
             std::string error;
-            if (!d->open(error)) ::_exit(99);
-            c.leave();
+            if (!d->open(settings_, error)) ::_exit(99);
+            if (c.leave)
+                c.leave();
+            else
+                ::raise(c.sig);
+            if (c.ignored) std::exit(0);
             ::_exit(98);
         }
         std::string sent;
@@ -414,19 +498,21 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
         while (::waitpid(pid, &status, WNOHANG) == 0)
             sent += drain(10);
         sent += drain(10);
-        if (c.signal) {
+        if (c.sig && !c.ignored) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_EQ(WTERMSIG(status), c.sig);
         } else {
-            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
             EXPECT_EQ(WEXITSTATUS(status), 0);
         }
         size_t enter = sent.find(smcup);
         ASSERT_NE(enter, std::string::npos);
-        EXPECT_NE(sent.find(rmcup, enter), std::string::npos);
-        EXPECT_NE(sent.find(mouseOff, enter), std::string::npos);
-        EXPECT_NE(sent.find(showCursor, enter), std::string::npos);
-        EXPECT_EQ(localModes(), cooked_.c_lflag);
+        ASSERT_NE(sent.find(mouseOn, enter), std::string::npos)
+            << "the driver never took the terminal";
+        EXPECT_EQ(describe(screenModesAfter(sent)), describe(ScreenModes{}));
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(sameModes(after, before)) << "the terminal's modes were not put back";
     }
 }
 
@@ -444,7 +530,7 @@ TEST_F(TerminalDriverTest, StopGivesTheTerminalBackAndContinueRedraws) {
         ::close(master_);
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(settings_, error)) ::_exit(99);
         TScreenBuffer s = greeting(80, 25);
         d.flush(s, TCursorState{});
         TEvent e;
@@ -551,6 +637,8 @@ public:
     bool scriptStoppedAndTerminalTaken() { return ask('s') == 1; }
     // fg: the terminal to the job, then SIGCONT to it.
     void fg() { ask('f'); }
+    // bg: SIGCONT to the job, the terminal stays with the shell.
+    void bg() { ask('g'); }
     // Waits for the job to end: the script's exit code.
     int finish() {
         int code = ask('q');
@@ -583,13 +671,15 @@ private:
         send(replies, 'j', job);
         for (char c; ::read(commands, &c, 1) == 1;) {
             int status = 0, answer = 0;
-            if (c == 's') {
-                while (::waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
-                }
+            if (c == 's') { // up to 5 seconds
+                pid_t r = 0;
+                for (int i = 0; i < 500 && (r = ::waitpid(job, &status, WUNTRACED | WNOHANG)) == 0;
+                     ++i)
+                    ::usleep(10000);
                 ::tcsetpgrp(slave, ::getpgrp());
-                answer = WIFSTOPPED(status) ? 1 : 0;
-            } else if (c == 'f') {
-                ::tcsetpgrp(slave, job);
+                answer = r == job && WIFSTOPPED(status) ? 1 : 0;
+            } else if (c == 'f' || c == 'g') {
+                if (c == 'f') ::tcsetpgrp(slave, job);
                 ::kill(-job, SIGCONT);
             } else if (c == 'q') {
                 while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
@@ -624,7 +714,7 @@ private:
     [[noreturn]] static void runDriver(int slave) {
         TTerminalDriver d(slave, slave);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(xtermUtf8(), error)) ::_exit(99);
         TScreenBuffer s = greeting(80, 25);
         d.flush(s, TCursorState{});
         TEvent e;
@@ -652,9 +742,10 @@ private:
 // at fg, whichever order the stop and the continue reach it and its parent.
 TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
     enum class Order {
-        together,     // kill -TSTP -- -PGID
-        scriptFirst,  // the shell has the terminal before the driver sees the stop
-        continueEarly // fg while the driver is still giving the terminal back
+        together,      // kill -TSTP -- -PGID
+        scriptFirst,   // the shell has the terminal before the driver sees the stop
+        continueEarly, // fg while the driver is still giving the terminal back
+        background     // bg first: the job stops again as it asks for the terminal
     };
     struct Case {
         const char* name;
@@ -665,6 +756,7 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
         {"the whole job stopped, again", Order::together},
         {"the script stops first", Order::scriptFirst},
         {"fg before the driver has stopped", Order::continueEarly},
+        {"bg, then fg", Order::background},
     };
     auto waitFor = [](auto done) {
         for (int i = 0; i < 500; ++i) {
@@ -687,11 +779,20 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             // waits in its first write.
             filler = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
             ASSERT_GE(filler, 0);
+            // The kernel moves written bytes on to the reading side a little
+            // later, which makes room again: fill until it stays full.
             std::string block(4096, 'x');
-            for (size_t size : {size_t(4096), size_t(1)})
-                while (::write(filler, block.data(), size) > 0) {
-                }
-            ASSERT_EQ(errno, EAGAIN);
+            int quietRounds = 0;
+            for (int round = 0; round < 500 && quietRounds < 3; ++round) {
+                bool wrote = false;
+                for (size_t size : {size_t(4096), size_t(1)})
+                    while (::write(filler, block.data(), size) > 0)
+                        wrote = true;
+                ASSERT_EQ(errno, EAGAIN);
+                quietRounds = wrote ? 0 : quietRounds + 1;
+                sleepMs(10);
+            }
+            ASSERT_EQ(quietRounds, 3) << "the terminal's output never stayed full";
         }
         // The script alone, or the whole job.
         pid_t target = c.order == Order::scriptFirst ? shell.job() : -shell.job();
@@ -713,10 +814,23 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
                 return processState(driver) == 'T';
             })) << "the driver did not stop";
             sent += drain();
-            EXPECT_TRUE(contains(sent, rmcup));
             EXPECT_TRUE(contains(sent, mouseOff));
+            EXPECT_TRUE(contains(sent, showCursor));
+            // The shell had the terminal first and may have written on our
+            // screen: it stays, with the shell's lines in sight.
+            if (c.order == Order::scriptFirst) {
+                EXPECT_FALSE(contains(sent, rmcup));
+            }
             EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode while stopped";
             sent.clear();
+            if (c.order == Order::background) {
+                shell.bg();
+                ASSERT_TRUE(shell.scriptStoppedAndTerminalTaken())
+                    << "the job ran on in the background";
+                ASSERT_TRUE(waitFor([&] { return processState(driver) == 'T'; }));
+                EXPECT_EQ(localModes(), cooked_.c_lflag) << "raw mode set from the background";
+                EXPECT_EQ(screenModesAfter(sent += drain()).mouse, false);
+            }
             shell.fg();
         }
 
@@ -726,8 +840,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
             return processState(driver) != 'T' && enter != std::string::npos &&
                    sent.find("Hello", enter) != std::string::npos;
         });
-        ASSERT_TRUE(back) << "not back after fg: state " << processState(driver)
-                          << ", sent " << ::testing::PrintToString(sent.substr(0, 300));
+        ASSERT_TRUE(back) << "not back after fg: state " << processState(driver) << ", sent "
+                          << ::testing::PrintToString(sent.substr(0, 300));
         EXPECT_FALSE(localModes() & (ICANON | ECHO | ISIG));
         type("\x11"); // Ctrl+Q: keys work
         EXPECT_EQ(shell.finish(), 0);
@@ -754,7 +868,7 @@ TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
         GTEST_SKIP() << "tic cannot build a terminfo entry here";
     }
     ::setenv("TERMINFO", dir.c_str(), 1);
-    ::setenv("TERM", "kirnex-long", 1);
+    settings_.term = "kirnex-long";
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -762,7 +876,7 @@ TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
         ::close(master_);
         auto* d = new TTerminalDriver(slave_, slave_);
         std::string error;
-        if (!d->open(error)) ::_exit(99);
+        if (!d->open(settings_, error)) ::_exit(99);
         ::raise(SIGTERM);
         ::_exit(98);
     }
@@ -791,13 +905,17 @@ TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {
         ::close(master_);
         TTerminalDriver d(slave_, slave_);
         std::string error;
-        if (!d.open(error)) ::_exit(99);
+        if (!d.open(settings_, error)) ::_exit(99);
         TEvent e;
         while (d.nextEvent(e, -1)) {
         }
         ::_exit(98);
     }
-    drain();
+    // The terminal goes once the child has taken it.
+    std::string sent;
+    for (int i = 0; i < 500 && !contains(sent, mouseOn); ++i)
+        sent += drain(10);
+    ASSERT_TRUE(contains(sent, mouseOn));
     ::close(master_);
     master_ = -1;
     int status = 0;
