@@ -98,13 +98,31 @@ bool readAvailable(int fd, std::string& tail) {
 // Reads the child's standard error until it is closed; true when the child was reaped here
 // (with its status). A program the child started may keep the pipe open after the child has
 // gone, so the child's end is watched as well.
+// waitpid that also sees the child stop, and never returns a stop. A child
+// stops with its job (kill -TSTP to the group, Ctrl+Z in a program that has the
+// terminal): a stop held back for this process (SIGTSTP blocked until it may
+// stop, as the terminal driver keeps it) is let through then, so that the whole
+// job stops and its shell sees it; the shell's fg continues both.
+pid_t waitChild(pid_t pid, int& status, int options) {
+    for (;;) {
+        pid_t waited = ::waitpid(pid, &status, options | WUNTRACED);
+        if (waited != pid || !WIFSTOPPED(status)) return waited;
+        sigset_t stop, previous;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        ::pthread_sigmask(SIG_UNBLOCK, &stop, &previous); // stops here when a stop waits
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (options & WNOHANG) return 0;
+    }
+}
+
 bool collectErrors(int fd, pid_t pid, std::string& tail, int& status) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         int ready = ::poll(&p, 1, 100);
         if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && readAvailable(fd, tail)) return false;
-        if (ready == 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        if (ready == 0 && waitChild(pid, status, WNOHANG) == pid) {
             readAvailable(fd, tail);
             return true;
         }
@@ -112,7 +130,7 @@ bool collectErrors(int fd, pid_t pid, std::string& tail, int& status) {
 }
 
 // Spawns and waits the way the C library's system does: SIGINT and SIGQUIT ignored and SIGCHLD
-// blocked in the caller meanwhile, the child started with the caller's original mask.
+// blocked in the caller meanwhile, the child started with no signal blocked.
 int spawnAndWait(const std::string& program, std::vector<std::string>& words,
                  const std::string& redirect, bool append, std::string* errorTail) {
     std::vector<char*> argv;
@@ -169,7 +187,11 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &oldMask);
+    // Nothing this process holds back (SIGCHLD here, SIGTSTP in the terminal
+    // driver) is held back for the child.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     int result = -1;
@@ -190,7 +212,7 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
                 errorTail->erase(0, errorTail->size() - errorTailLimit);
         }
         while (waited != pid) {
-            waited = ::waitpid(pid, &status, 0);
+            waited = waitChild(pid, status, 0);
             if (waited < 0 && errno != EINTR) break;
         }
         if (waited < 0)

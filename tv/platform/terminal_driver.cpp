@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <term.h> // included last: it defines many short macros
@@ -72,6 +73,10 @@ struct sigaction previousFatal[NSIG];
 bool installedFatal[NSIG];
 struct sigaction previousWinch, previousStop, previousContinue;
 bool installedStop = false;
+// SIGTSTP held pending while the event loop runs, and the signalfd it watches
+// it through; whether the mask held it before open.
+int stopFd = -1;
+bool stopBlockedBefore = false;
 // A crash from a stack overflow can only be handled on a stack of its own.
 alignas(16) char alternateStack[64 * 1024];
 
@@ -157,8 +162,6 @@ void onWinch(int) {
     errno = savedErrno;
 }
 
-void installStopHandler();
-
 // Raw mode again, and our screen when it was given away, unless a child
 // program has the terminal or we run in the background (the shell's fg sends
 // SIGCONT once more, after giving us the terminal). The caller blocks SIGTTOU.
@@ -178,64 +181,10 @@ void takeBackFromSignal() {
     signalRestore.mode = SignalRestore::ours;
 }
 
-// Stops the job as SIGTSTP's default action does, unless a SIGCONT came since
-// the handler began. Runs with SIGTSTP and SIGCONT blocked, so such a continue
-// is still pending here. A continue after this check ends the stop: the
-// kernel discards a pending stop when SIGCONT is generated, and a stop that
-// has begun ends at it.
-//
-// The stop goes to the whole process group, as Ctrl+Z would send it (raw mode
-// takes that key from the terminal). Then a shell always sees the job stop,
-// also when it watches a script that started us rather than us. That matters
-// in one case: generating a stop discards a pending SIGCONT, so a continue
-// that comes in the instant between the check and the kill is lost. The
-// shell then sees the job stopped again, and its next fg continues it; no
-// process is left stopped without the shell knowing.
-void stopUnlessContinued() {
-    struct sigaction dfl {};
-    sigemptyset(&dfl.sa_mask);
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(SIGTSTP, &dfl, nullptr);
-    sigset_t pending;
-    sigemptyset(&pending);
-    ::sigpending(&pending);
-    if (sigismember(&pending, SIGCONT)) return;
-    if (::kill(-::getpgrp(), SIGTSTP) != 0) ::raise(SIGTSTP);
-    // In an orphaned process group (no shell watches it) the kernel drops the
-    // stop: nobody would send SIGCONT, so we simply go on.
-    sigset_t stop, previous;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, &previous); // stops here until SIGCONT
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// SIGTSTP from outside (kill, a job-control shell): the terminal goes back to
-// its normal mode and the main screen before the process stops, and is taken
-// again when it continues in the foreground. Ctrl+Z typed in raw mode is a
-// key, not this signal. Runs with SIGCONT, SIGTTOU and SIGTTIN blocked, so
-// that nothing but the stop below can stop it, and a continue that comes
-// early is seen (pending) instead of being used up before the stop.
-void onStop(int) {
-    int savedErrno = errno;
-    if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
-        giveBackFromSignal(false);
-        signalRestore.mode = SignalRestore::givenBackToStop;
-    }
-    stopUnlessContinued();
-    installStopHandler();
-    takeBackFromSignal();
-    wake('c');
-    // The SIGCONT held back meanwhile runs onContinue once this returns: it
-    // finds the terminal taken already, or takes it if we are in front now.
-    errno = savedErrno;
-}
-
 // SIGCONT: raw mode and our screen again at once (before anything else is
 // written), then the event loop repaints the whole screen. In the background
 // the terminal is left alone (taking it would stop us again); the SIGCONT of
-// the shell's fg comes back here. Runs with SIGTSTP blocked, so a stop waits
-// until the terminal is wholly taken.
+// the shell's fg comes back here.
 void onContinue(int) {
     int savedErrno = errno;
     takeBackFromSignal();
@@ -243,14 +192,66 @@ void onContinue(int) {
     errno = savedErrno;
 }
 
-void installStopHandler() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGCONT);
-    addTerminalStopSignals(sa.sa_mask);
-    sa.sa_handler = onStop;
-    sa.sa_flags = SA_RESTART | SA_ONSTACK;
-    ::sigaction(SIGTSTP, &sa, nullptr);
+// SIGTSTP from outside (kill, a job-control shell; Ctrl+Z typed in raw mode
+// is a key) keeps its default action but is held pending, and the event loop
+// watches it through a signalfd. When it is there, the loop gives the terminal
+// back and then lets that very signal through, which stops the process.
+//
+// Nothing is ever sent to stop the process anew. A stop generated now would
+// throw away a SIGCONT that the shell's fg sent meanwhile (the kernel discards
+// a pending continue when a stop is generated), and the process would stay
+// stopped with nobody to continue it. The other way round, a SIGCONT that
+// comes while the stop is held throws the held stop away: then the process
+// simply goes on. Whatever order the stop and the continue reach the process
+// and its parent in, it ends up running, or stopped with its shell knowing.
+void holdStops() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &stop, &before);
+    stopBlockedBefore = sigismember(&before, SIGTSTP);
+    struct sigaction dfl {};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &dfl, nullptr);
+    stopFd = ::signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+void releaseStops() {
+    if (stopFd >= 0) ::close(stopFd);
+    stopFd = -1;
+    ::sigaction(SIGTSTP, &previousStop, nullptr);
+    if (stopBlockedBefore) return;
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr); // a stop still held happens now
+}
+
+// The held SIGTSTP is there: the terminal goes back to its normal modes and
+// the main screen, then the stop is let through. A continue that came
+// meanwhile has taken the stop away and takes the terminal back (onContinue);
+// otherwise the process stops in the unblocking call, and the continue that
+// ends the stop takes it back. In an orphaned process group (no shell watches
+// it) the kernel drops the stop, and the terminal is taken back here.
+void stopForJobControl() {
+    sigset_t block, previous;
+    sigemptyset(&block);
+    sigaddset(&block, SIGCONT);
+    addTerminalStopSignals(block); // writing from the background must not stop us here
+    ::sigprocmask(SIG_BLOCK, &block, &previous);
+    if (signalRestore.armed && signalRestore.mode == SignalRestore::ours) {
+        giveBackFromSignal(false);
+        signalRestore.mode = SignalRestore::givenBackToStop;
+    }
+    sigset_t through = previous, held;
+    sigdelset(&through, SIGTSTP);
+    ::sigorset(&held, &previous, &block);
+    ::sigprocmask(SIG_SETMASK, &through, nullptr); // stops here until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
+    takeBackFromSignal();
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void onExit() {
@@ -534,7 +535,7 @@ void TTerminalDriver::installSignalHandlers() {
     // Stopping stays impossible where it was meant to be (SIGTSTP ignored).
     installedStop = ::sigaction(SIGTSTP, nullptr, &previousStop) == 0 &&
                     ((previousStop.sa_flags & SA_SIGINFO) || previousStop.sa_handler != SIG_IGN);
-    if (installedStop) installStopHandler();
+    if (installedStop) holdStops();
     static bool atexitRegistered = false;
     if (!atexitRegistered) atexitRegistered = std::atexit(onExit) == 0;
 }
@@ -610,14 +611,16 @@ bool TTerminalDriver::nextEvent(TEvent& event, int timeoutMs) {
         // button wakes it at the pace of its auto-repeat.
         int input =
             signalRestore.mode == SignalRestore::givenBackToStop ? -1 : in_; // -1: not watched
-        pollfd fds[2] = {{input, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        int r = ::poll(fds, 2, wait);
+        pollfd fds[3] = {{input, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        int r = ::poll(fds, 3, wait);
         if (r < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (fds[1].revents & POLLIN) {
-            bool continued = false;
+        bool stopped = fds[2].revents & POLLIN;
+        if (stopped) stopForJobControl(); // returns once continued
+        if (stopped || (fds[1].revents & POLLIN)) {
+            bool continued = stopped;
             char buf[64];
             for (ssize_t n; (n = ::read(wakeRead_, buf, sizeof buf)) > 0;)
                 continued |= std::memchr(buf, 'c', size_t(n)) != nullptr;
@@ -737,7 +740,7 @@ void TTerminalDriver::shutdown() {
     });
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
     ::sigaction(SIGCONT, &previousContinue, nullptr);
-    if (installedStop) ::sigaction(SIGTSTP, &previousStop, nullptr);
+    if (installedStop) releaseStops();
     installedStop = false;
     ::close(wakeRead_);
     ::close(wakeWrite);

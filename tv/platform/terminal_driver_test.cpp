@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -583,13 +584,12 @@ char processState(pid_t pid) {
     return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
 }
 
-// True while PID runs a handler of `sig` (the signal is in its blocked mask).
-bool blocksSignal(pid_t pid, int sig) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigBlk:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    return false;
+// True while PID waits in a write(2): the driver giving the terminal back
+// to a terminal whose output is full.
+bool waitsInWrite(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return (call >> number) && number == SYS_write;
 }
 
 // A job-control shell in miniature, with the pseudo-terminal as its
@@ -775,8 +775,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
 
         int filler = -1;
         if (c.order == Order::continueEarly) {
-            // Fill the terminal's output, so that the driver's stop handler
-            // waits in its first write.
+            // Fill the terminal's output, so that the driver, giving the
+            // terminal back before it stops, waits in its first write.
             filler = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
             ASSERT_GE(filler, 0);
             // The kernel moves written bytes on to the reading side a little
@@ -804,8 +804,8 @@ TEST_F(TerminalDriverTest, StoppedUnderAScriptComesBackAtFg) {
         }
 
         if (c.order == Order::continueEarly) {
-            ASSERT_TRUE(waitFor([&] { return blocksSignal(driver, SIGTSTP); }))
-                << "the stop handler never ran";
+            ASSERT_TRUE(waitFor([&] { return waitsInWrite(driver); }))
+                << "the driver never began to give the terminal back";
             shell.fg();
             ::close(filler);
         } else {
