@@ -277,7 +277,9 @@ TEST_F(TerminalDriverTest, EscDelayComesFromTheEnvironment) {
         ASSERT_TRUE(d.nextEvent(e, 5000));
         long long took = msSince(start);
         EXPECT_EQ(e.keyDown.keyCode, kbEsc);
-        EXPECT_GE(took, c.delay);
+        // Not sooner than the delay; the driver's clock counts whole
+        // milliseconds, so a reading may lag behind this one by one.
+        EXPECT_GE(took + 1, c.delay);
         if (c.delay >= 400) {
             // A tail within the delay still makes one key.
             type("\x1b");
