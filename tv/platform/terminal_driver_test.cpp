@@ -114,6 +114,25 @@ TScreenBuffer greeting(int w, int h) {
     return s;
 }
 
+// In a child process: shows "Hello" on the terminal until Ctrl+Q, painting it
+// anew whenever asked to; exits 0 then (99: could not open, 98: input ended).
+[[noreturn]] void showGreetingUntilCtrlQ(int terminal, const TTerminalSettings& settings) {
+    TTerminalDriver d(terminal, terminal);
+    std::string error;
+    if (!d.open(settings, error)) ::_exit(99);
+    TScreenBuffer s = greeting(80, 25);
+    d.flush(s, TCursorState{});
+    TEvent e;
+    while (d.nextEvent(e, -1)) {
+        if (e.what == evScreenResized) d.flush(s, TCursorState{});
+        if (e.what == evKeyDown && e.keyDown.keyCode == kbCtrlQ) {
+            d.shutdown();
+            ::_exit(0);
+        }
+    }
+    ::_exit(98);
+}
+
 TEST_F(TerminalDriverTest, OpenTakesTheTerminalAndShutdownGivesItBack) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
@@ -531,20 +550,7 @@ TEST_F(TerminalDriverTest, StopGivesTheTerminalBackAndContinueRedraws) {
         ::setpgid(0, 0);
         ::signal(SIGTSTP, SIG_DFL);
         ::close(master_);
-        TTerminalDriver d(slave_, slave_);
-        std::string error;
-        if (!d.open(settings_, error)) ::_exit(99);
-        TScreenBuffer s = greeting(80, 25);
-        d.flush(s, TCursorState{});
-        TEvent e;
-        while (d.nextEvent(e, -1)) {
-            if (e.what == evScreenResized) d.flush(s, TCursorState{});
-            if (e.what == evKeyDown && e.keyDown.keyCode == kbCtrlQ) {
-                d.shutdown();
-                ::_exit(0);
-            }
-        }
-        ::_exit(98);
+        showGreetingUntilCtrlQ(slave_, settings_);
     }
     std::string sent;
     for (int i = 0; i < 200 && !contains(sent, "Hello"); ++i)
@@ -704,30 +710,12 @@ private:
         ::signal(SIGTTOU, SIG_DFL);
         ::signal(SIGTSTP, SIG_DFL);
         pid_t driver = ::fork();
-        if (driver == 0) runDriver(slave);
+        if (driver == 0) showGreetingUntilCtrlQ(slave, xtermUtf8());
         send(replies, 'd', driver);
         int status = 0;
         while (::waitpid(driver, &status, 0) < 0 && errno == EINTR) {
         }
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-
-    // Shows "Hello" until Ctrl+Q, painting it anew whenever asked to.
-    [[noreturn]] static void runDriver(int slave) {
-        TTerminalDriver d(slave, slave);
-        std::string error;
-        if (!d.open(xtermUtf8(), error)) ::_exit(99);
-        TScreenBuffer s = greeting(80, 25);
-        d.flush(s, TCursorState{});
-        TEvent e;
-        while (d.nextEvent(e, -1)) {
-            if (e.what == evScreenResized) d.flush(s, TCursorState{});
-            if (e.what == evKeyDown && e.keyDown.keyCode == kbCtrlQ) {
-                d.shutdown();
-                ::_exit(0);
-            }
-        }
-        ::_exit(98);
     }
 
     static void send(int fd, char tag, int value) {
