@@ -122,7 +122,10 @@ wait_for "Enter KAVRO packages directory:"
 tmux send-keys -t deb Enter
 wait_for " Error "
 tmux send-keys -t deb Enter
-expect_exit 3
+# No archives there: the packages page again, and Esc leaves.
+wait_for "Enter KAVRO packages directory:"
+tmux send-keys -t deb Escape
+expect_exit 2
 [ -d "$work/elsewhere/KAVRO" ] || fail "the relative path did not land in the folder kirnex was started from"
 [ ! -e "$dir/KAVRO" ] || fail "the relative path landed beside the installer"
 echo ok

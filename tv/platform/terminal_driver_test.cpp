@@ -98,6 +98,12 @@ protected:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> env_;
 };
 
+// A real invalid memory access (not a signal sent), which the undefined
+// behaviour checker must let happen.
+__attribute__((no_sanitize("undefined"))) void writeThroughNull() {
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+
 int overflowStack(int depth) {
     volatile char frame[1024];
     frame[0] = char(depth);
@@ -483,7 +489,7 @@ TEST_F(TerminalDriverTest, TerminalIsRestoredOnEveryWayOut) {
     std::vector<Case> cases = {
         {"exit()", [] { std::exit(0); }, 0},
         {"abort()", [] { std::abort(); }, SIGABRT},
-        {"segmentation fault", [] { *static_cast<volatile int*>(nullptr) = 1; }, SIGSEGV},
+        {"segmentation fault", [] { writeThroughNull(); }, SIGSEGV},
         {"stack overflow", [] { overflowStack(0); }, SIGSEGV},
         {"SIGPIPE ignored", nullptr, SIGPIPE, true},
         {"SIGXFSZ ignored", nullptr, SIGXFSZ, true},
