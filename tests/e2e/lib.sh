@@ -46,11 +46,17 @@ fail() {
 # settings before and after, and the exit code. The machine runs without DOS
 # unless DOS_VERSION is set (7: numeric tails are looked at first). Arguments
 # go to the installer.
+demo_runs=0
 start_demo() {
     rm -f "$work/code" "$work/stty.before" "$work/stty.after"
-    tm kill-session -t "$session" 2>/dev/null || true
+    # The new session first, then the old one goes: a server left without
+    # sessions exits, and a command sent meanwhile would find it gone.
+    local previous=$session
+    demo_runs=$((demo_runs + 1))
+    session="kirnex-$demo_runs"
     tm new-session -d -s "$session" -x 80 -y 25 \
         "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist -- $*; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+    tm kill-session -t "$previous" 2>/dev/null || true
 }
 
 screen() { tm capture-pane -p -t "$session"; }

@@ -12,6 +12,5 @@ for sig in TERM HUP USR1 ALRM; do
     kill -s "$sig" "$pid"
     expect_exit $((128 + $(kill -l "$sig")))
     expect_terminal_restored
-    tm kill-session -t "$session"
 done
 echo "ok"

@@ -45,20 +45,22 @@ done
 man=$work/root/usr/share/man/man1/kirnex.1.gz
 [ -f "$man" ] || fail "the package has no compressed manual page"
 gzip -t "$man" || fail "the manual page is not gzip data"
-zcat "$man" | grep -q '^\.TH KIRNEX 1' || fail "the manual page is not kirnex(1)"
+zcat "$man" | grep '^\.TH KIRNEX 1' >/dev/null || fail "the manual page is not kirnex(1)"
 for f in kirnex regedit; do
-    readelf -S "$dir/$f" | grep -q "\.symtab" && fail "$f is not stripped"
+    readelf -S "$dir/$f" | grep "\.symtab" >/dev/null && fail "$f is not stripped"
 done
 
 # Every library the programs need comes from a package that Depends names.
+# (Every reader below reads its input whole: with pipefail, a writer cut off
+# early by SIGPIPE would fail the pipeline.)
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -qw unzip <<<"$depends" || fail "Depends does not name unzip: $depends"
 for f in kirnex regedit; do
     for lib in $(readelf -d "$dir/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-        path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
+        path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }')
         [ -n "$path" ] || fail "$f needs $lib, which this machine does not have"
-        pkg=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-            pkg=$(dpkg -S "$(realpath "$path")" | head -n 1 | cut -d: -f1)
+        pkg=$(dpkg -S "$path" 2>/dev/null | sed -n 1p | cut -d: -f1) ||
+            pkg=$(dpkg -S "$(realpath "$path")" | sed -n 1p | cut -d: -f1)
         grep -qw -- "$pkg" <<<"$depends" || fail "$f needs $lib of $pkg, which Depends does not name: $depends"
     done
 done
