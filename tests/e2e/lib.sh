@@ -56,7 +56,7 @@ start_demo() {
     session="kirnex-$demo_runs"
     tm new-session -d -s "$session" -x 80 -y 25 \
         "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist -- $*; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
-    tm kill-session -t "$previous" 2>/dev/null || true
+    tm kill-session -t "=$previous" 2>/dev/null || true
 }
 
 screen() { tm capture-pane -p -t "$session"; }
