@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Stopped while a program runs under the "Please Wait" window: the installer,
+# started by an interactive shell, runs a slow unzip; kill -TSTP to the job
+# stops the installer and the program together, the shell takes the terminal
+# back, and fg lets both go on: the extraction ends and the installation goes
+# on to the startup-file dialog.
+source "$(dirname "$0")/lib.sh"
+# A copy of the distribution folder with an unzip beside the installer (looked
+# up there first) that takes its time before it does the work.
+copy=$work/dist
+mkdir -p "$copy" "$work/c" "$work/a"
+cp "$dist"/kirnex "$dist"/regedit "$dist"/*.reg "$copy/"
+printf '#!/bin/sh\nsleep 2\nexec unzip "$@"\n' >"$copy/unzip"
+chmod +x "$copy/unzip"
+(cd "$repo/demo/packages/kvbase" && python3 -c 'import sys, zipfile, os
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for folder, _, files in os.walk("."):
+        for f in files: z.write(os.path.join(folder, f))' "$work/a/kvbase.zip")
+
+tm new-session -d -s "$session" -x 80 -y 25 \
+    "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
+shell_pid=$(tm display -p -t "$session" '#{pane_pid}')
+type_line() {
+    tm send-keys -t "$session" -l "$1"
+    tm send-keys -t "$session" Enter
+}
+foreground() { awk '{print $8}' "/proc/$shell_pid/stat"; }
+state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone; }
+
+# The installer alone on its line: a list would go on past the stop.
+type_line "cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex"
+wait_for "Welcome to KAVRO"
+keys Enter
+wait_for "Enter the KAVRO installation path:"
+keys Enter
+wait_for "Enter KAVRO packages directory:"
+keys -l "A:/"
+keys Enter
+wait_for "Extracting KAVRO packages..."
+pid=$(installer_pid)
+child=
+poll 10 eval 'child=$(pgrep -P "$pid" unzip)' || fail "no unzip under the installer"
+
+kill -TSTP -- "-$pid"
+stopped() {
+    [ "$(state "$pid")" = T ] && [ "$(state "$child")" = T ] &&
+        [ "$(foreground)" = "$shell_pid" ] && screen | grep -q Stopped
+}
+poll 10 stopped || fail "not stopped together (installer $(state "$pid"), unzip $(state "$child"), foreground $(foreground))"
+
+type_line "fg"
+wait_for "Proposed autoexec.bat file:"
+[ -f "$work/c/KAVRO/kavro.env" ] || fail "the extraction did not finish"
+keys Escape
+poll 10 eval '[ "$(foreground)" = "$shell_pid" ]' || fail "the shell did not get the terminal back"
+type_line "echo \$? > $work/code" # fg's status is the installer's
+expect_exit 2
+echo "ok"
