@@ -95,16 +95,9 @@ keys() { tm send-keys -t "$session" "$@"; }
 installer_pid() {
     local pane pid
     pane=$(tm display -p -t "$session" '#{pane_pid}')
-    for _ in $(seq 1 100); do
-        pid=$(pgrep -x -s "$pane" kirnex || true)
-        if [ -n "$pid" ]; then
-            [ "$(wc -w <<< "$pid")" = 1 ] || fail "more than one installer in the pane: $pid"
-            echo "$pid"
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no installer process in the pane"
+    poll 5 eval 'pid=$(pgrep -x -s "$pane" kirnex)' || fail "no installer process in the pane"
+    [ "$(wc -w <<< "$pid")" = 1 ] || fail "more than one installer in the pane: $pid"
+    echo "$pid"
 }
 
 # Sends a mouse click (SGR mouse report, 1-based cells) at 0-based x, y.
@@ -185,3 +178,23 @@ wait_until() {
     shift
     poll 10 "$@" || fail "$message"
 }
+
+# Job-control scenarios: an interactive bash (the terminal type given) in the
+# scenario's session, with a prompt of "prompt$ "; shell_pid is its process.
+start_interactive_shell() {
+    tm new-session -d -s "$session" -x 80 -y 25 \
+        "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=$1 LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
+    shell_pid=$(tm display -p -t "$session" '#{pane_pid}')
+}
+
+# Types a line into the shell and presses Enter.
+type_line() {
+    tm send-keys -t "$session" -l "$1"
+    tm send-keys -t "$session" Enter
+}
+
+# The terminal's foreground process group, as the shell's own /proc entry tells it.
+foreground() { awk '{print $8}' "/proc/$shell_pid/stat"; }
+
+# A process's state letter (T: stopped), or "gone".
+process_state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone; }

@@ -17,15 +17,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     for folder, _, files in os.walk("."):
         for f in files: z.write(os.path.join(folder, f))' "$work/a/kvbase.zip")
 
-tm new-session -d -s "$session" -x 80 -y 25 \
-    "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
-shell_pid=$(tm display -p -t "$session" '#{pane_pid}')
-type_line() {
-    tm send-keys -t "$session" -l "$1"
-    tm send-keys -t "$session" Enter
-}
-foreground() { awk '{print $8}' "/proc/$shell_pid/stat"; }
-state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone; }
+start_interactive_shell xterm-256color
 
 # The installer alone on its line: a list would go on past the stop.
 type_line "cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex"
@@ -43,10 +35,10 @@ poll 10 eval 'child=$(pgrep -P "$pid" unzip)' || fail "no unzip under the instal
 
 kill -TSTP -- "-$pid"
 stopped() {
-    [ "$(state "$pid")" = T ] && [ "$(state "$child")" = T ] &&
+    [ "$(process_state "$pid")" = T ] && [ "$(process_state "$child")" = T ] &&
         [ "$(foreground)" = "$shell_pid" ] && screen | grep -q Stopped
 }
-poll 10 stopped || fail "not stopped together (installer $(state "$pid"), unzip $(state "$child"), foreground $(foreground))"
+poll 10 stopped || fail "not stopped together (installer $(process_state "$pid"), unzip $(process_state "$child"), foreground $(foreground))"
 
 type_line "fg"
 wait_for "Proposed autoexec.bat file:"

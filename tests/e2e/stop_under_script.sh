@@ -6,15 +6,7 @@
 # the installer reach their stops in either order, so this is done a few times.
 source "$(dirname "$0")/lib.sh"
 mkdir -p "$work/c"
-tm new-session -d -s "$session" -x 80 -y 25 \
-    "env -i PATH=$PATH HOME=$work HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
-shell_pid=$(tm display -p -t "$session" '#{pane_pid}')
-type_line() {
-    tm send-keys -t "$session" -l "$1"
-    tm send-keys -t "$session" Enter
-}
-# The terminal's foreground process group, as the shell's own /proc entry tells it.
-foreground() { awk '{print $8}' "/proc/$shell_pid/stat"; }
+start_interactive_shell xterm-256color
 type_line "cd $dist && stty -g > $work/stty.before"
 for round in 1 2 3 4 5; do
     rm -f "$work/code"
@@ -29,32 +21,29 @@ for round in 1 2 3 4 5; do
     # its "Stopped" line in sight (on the main screen, or on ours when the
     # shell wrote it before the installer had left it).
     kill -TSTP -- "-$pgid"
-    for _ in $(seq 1 200); do
-        state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+    given_back() {
+        state=$(process_state "$pid")
         flags=$(tm display -p -t "$session" '#{mouse_any_flag} #{cursor_flag}')
         [ "$state" = T ] && [ "$flags" = "0 1" ] && [ "$(foreground)" = "$shell_pid" ] &&
-            screen | grep -q Stopped && break
-        sleep 0.05
-    done
+            screen | grep -q Stopped
+    }
+    poll 10 given_back || true
     [ "$state" = T ] || fail "round $round: the installer did not stop (state $state)"
     [ "$flags" = "0 1" ] || fail "round $round: stopped, but the terminal was not given back (mouse cursor): $flags"
     [ "$(foreground)" = "$shell_pid" ] || fail "round $round: the shell did not take the terminal"
     screen | grep -q Stopped || fail "round $round: the shell's Stopped line is not in sight"
 
     type_line "fg"
-    for _ in $(seq 1 200); do
-        [ "$(screen)" = "$before" ] && break
-        sleep 0.05
-    done
-    [ "$(screen)" = "$before" ] ||
-        fail "round $round: after fg the screen is not the one before the stop (installer state $(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null))"
+    screen_is_before() { [ "$(screen)" = "$before" ]; }
+    poll 10 screen_is_before ||
+        fail "round $round: after fg the screen is not the one before the stop (installer state $(process_state "$pid"))"
     [ "$(tm display -p -t "$session" '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')" = "1 1 0" ] ||
         fail "round $round: after fg the alternate screen or the mouse is missing, or the cursor shows"
 
     keys Escape
     expect_exit 2
 done
-for _ in $(seq 1 200); do [ "$(foreground)" = "$shell_pid" ] && break; sleep 0.05; done
+poll 10 eval '[ "$(foreground)" = "$shell_pid" ]' || fail "the shell did not get the terminal back"
 type_line "stty -g > $work/stty.after"
 expect_terminal_restored
 echo "ok"
