@@ -139,21 +139,15 @@ ushort TAutoexecDialog::run() {
 }
 
 bool TAutoexecDialog::carryOut(ushort command) {
-    if (command == cmSaveChanges) {
-        if (!panesLoaded() || !saveBoth()) return false;
-        messageBox("Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
-                   "saved as autoexec.zqb ",
-                   mfInformation | mfOKButton);
-        return true;
-    }
-    if (command == cmSaveBackup) {
-        if (!panesLoaded() || !saveBackup()) return false;
-        messageBox("Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
-                   "unaltered.",
-                   mfInformation | mfOKButton);
-        return true;
-    }
-    return false;
+    bool changes = command == cmSaveChanges;
+    if (!changes && command != cmSaveBackup) return false;
+    if (!panesLoaded() || !(changes ? saveBoth() : saveBackup())) return false;
+    messageBox(changes ? "Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
+                         "saved as autoexec.zqb "
+                       : "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
+                         "unaltered.",
+               mfInformation | mfOKButton);
+    return true;
 }
 
 bool TAutoexecDialog::takeAnswer(ushort command) {
