@@ -3,56 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "dos/testing/test_support.h"
+#include "run/testing/make_zip.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Entry {
-    std::string name;
-    std::string content;
-    unsigned mode = 0; // Unix mode for the external attributes' upper half; 0: none
-};
-
-// Writes a zip archive with python3's zipfile; the entries go through argv, so
-// no name needs quoting in a script.
-void makeZip(const std::string& path, const std::vector<Entry>& entries) {
-    std::string script = path + ".py";
-    std::ofstream(script) << "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                             "a = sys.argv[2:]\n"
-                             "for i in range(0, len(a), 3):\n"
-                             "    info = zipfile.ZipInfo(a[i])\n"
-                             "    info.external_attr = int(a[i + 2], 8) << 16\n"
-                             "    z.writestr(info, a[i + 1])\n"
-                             "z.close()\n";
-    std::string command = "python3 '" + script + "' '" + path + "'";
-    for (const Entry& e : entries) {
-        char mode[16];
-        std::snprintf(mode, sizeof mode, "%o", e.mode);
-        command += " '" + e.name + "' '" + e.content + "' " + mode;
-    }
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::remove(script);
-}
-
-} // namespace
+using run::test::makeZip;
+using Entry = run::test::ZipEntry;
 
 TEST(ArchiveDirectory, EntriesWithTheirKindSizeAndChecksum) {
     dos::test::TempDir dir;
-    makeZip(dir / "good.zip", {{"bin/", "", 040755},
-                               {"bin/tool.exe", "tool", 0100644},
-                               {"doc/README", "hello", 0},
-                               {"lnk", "/elsewhere", 0120777},
-                               {"fifo", "", 010644}});
+    ASSERT_TRUE(makeZip(dir / "good.zip", {{"bin/", "", 040755},
+                                           {"bin/tool.exe", "tool", 0100644},
+                                           {"doc/README", "hello", 0},
+                                           {"lnk", "/elsewhere", 0120777},
+                                           {"fifo", "", 010644}}));
     TArchiveDirectory d = readArchiveDirectory(dir / "good.zip");
     ASSERT_EQ(d.error, "");
     ASSERT_EQ(d.entries.size(), 5u);
@@ -117,11 +89,11 @@ TEST(ArchiveDirectory, WhatKeepsAnArchiveFromBeingExtracted) {
         {"link_to_good", {}, Case::linkToGood, ""},
     };
     dos::test::TempDir dir;
-    makeZip(dir / "target.zip", {{"a", "b"}});
+    ASSERT_TRUE(makeZip(dir / "target.zip", {{"a", "b"}}));
     for (const Case& c : cases) {
         std::string path = dir / (std::string(c.what) + ".zip");
         switch (c.make) {
-        case Case::zip: makeZip(path, c.entries); break;
+        case Case::zip: ASSERT_TRUE(makeZip(path, c.entries)); break;
         case Case::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
         case Case::folder: fs::create_directory(path); break;
         case Case::garbage: dos::test::writeFile(path, "this is not a zip archive"); break;
@@ -141,7 +113,7 @@ TEST(ArchiveDirectory, ListsWhatUnzipsPatternMatches) {
     // tells which archives its own expansion of *.zip named.
     for (const char* name :
          {"a.zip", "B.ZIP", "c.Zip", ".hidden.zip", "d.zip.bak", "e f.zip", "z.zip", "[x].zip"})
-        makeZip(packages + "/" + name, {{std::string(name) + ".txt", "x"}});
+        ASSERT_TRUE(makeZip(packages + "/" + name, {{std::string(name) + ".txt", "x"}}));
     std::string out = dir / "out";
     std::string command = "unzip -o '" + packages + "/*.zip' -d '" + out + "' > /dev/null 2>&1";
     ASSERT_GE(std::system(command.c_str()), 0);
