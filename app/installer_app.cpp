@@ -103,10 +103,14 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
         int result = extractPackages(installDir, packagesDir, &unzipErrors);
         if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
         // unzip's 1 is a warning; 2 and above mean archives were not extracted.
-        if (result < 2) return true;
-        std::string message =
-            "Package extraction failed: unzip ended with code " + std::to_string(result) + ".";
-        if (!unzipErrors.empty()) message += " " + unzipErrors;
+        if (result >= 0 && result < 2) return true;
+        // A refused archive: unzip did not run, and the refusal says why.
+        std::string message = unzipErrors;
+        if (result != extractRefused) {
+            message =
+                "Package extraction failed: unzip ended with code " + std::to_string(result) + ".";
+            if (!unzipErrors.empty()) message += " " + unzipErrors;
+        }
         messageBox(message.c_str(), mfError | mfOKButton);
         if (options_.silent) {
             errorShown_ = true;

@@ -62,7 +62,8 @@ public:
     // Returns -1 with errno set when the command cannot be started, otherwise
     // what the platform's system() returned.
     int runCommand(const char* commandLine, const char* message);
-    // errorLine, when given, receives the last line unzip wrote to its standard error.
+    // errorLine, when given, receives the last line unzip wrote to its standard
+    // error, or the refusal when an archive was refused (extractRefused) and unzip not run.
     int extractPackages(const char* installDir, const char* packagesDir,
                         std::string* errorLine = nullptr);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/testing/installer_fixture.h"
+#include "run/testing/make_zip.h"
 #include "tv/tv.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
                 if (c.exitCode == 0)
                     saveAsBackup(f.driver);
                 else
-                    f.driver.key(kbEnter); // OK on the error box
+                    f.driver.key(kbEnter);                // OK on the error box
                 if (c.exitCode == 2) f.driver.key(kbEsc); // the packages page again
                 f.runInstaller();
             },
@@ -196,11 +197,11 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter).type("A:/EMPTY").key(kbEnter);
-            f.dumpScreen();                  // the error box
-            f.driver.key(kbEnter);           // OK
-            f.dumpScreen();                  // the packages page again
+            f.dumpScreen();                                 // the error box
+            f.driver.key(kbEnter);                          // OK
+            f.dumpScreen();                                 // the packages page again
             f.driver.key(kbCtrlY).type("A:/").key(kbEnter); // Next retries
-            f.dumpScreen();                  // numeric tails are offered back
+            f.dumpScreen();                                 // numeric tails are offered back
             f.driver.key(kbEnter);
             saveAsBackup(f.driver);
             f.runInstaller();
@@ -208,10 +209,35 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
         ExitedWithCode(0),
         "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."
         "(.|\n)*Packages directory(.|\n)*A:/EMPTY(.|\n)*re-enable numeric tails");
+    EXPECT_EQ(
+        f.recordedCommandsWithoutTempNames(),
+        (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
+                                  "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
+                                  "regedit onnumtl.reg"}));
+}
+
+TEST_F(InstallSequence, RefusedArchiveShowsThePackagesPageAgain) {
+    // One archive's link and the next one's file through it would land outside C:/KAVRO.
+    fs::create_directories(f.driveA + "/PK");
+    ASSERT_TRUE(run::test::makeZip(f.driveA + "/PK/a1.zip", {{"lnk", "/elsewhere", 0120777}}));
+    ASSERT_TRUE(run::test::makeZip(f.driveA + "/PK/a2.zip", {{"lnk/file", "x"}}));
+    f.fakePrograms();
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter).key(kbEnter).type("A:/PK").key(kbEnter);
+            f.dumpScreen();        // the error box
+            f.driver.key(kbEnter); // OK
+            f.dumpScreen();        // the packages page again
+            f.driver.key(kbCtrlY).type("A:/").key(kbEnter);
+            saveAsBackup(f.driver);
+            f.runInstaller();
+        },
+        ExitedWithCode(0),
+        "Package extraction refused: A:/PK/a1.zip +holds a symbolic link, lnk\\."
+        "(.|\n)*Packages directory(.|\n)*A:/PK");
+    // unzip never saw the refused folder.
     EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
-              (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
-                                        "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
-                                        "regedit onnumtl.reg"}));
+              (std::vector<std::string>{"unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine}));
 }
 
 TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {

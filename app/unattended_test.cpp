@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/testing/installer_fixture.h"
+#include "run/testing/make_zip.h"
 #include "tv/silent_driver.h"
 #include "tv/tv.h"
 
@@ -116,6 +117,8 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
     failingUnzip.unzipCodes = {9};
     failingUnzip.unzipErrors = "No zipfiles found.\n";
     const std::string unzip = "unzip -o A://*.zip -d C:/KAVRO > /dev/null";
+    fs::create_directories(f.driveA + "/REFUSED");
+    ASSERT_TRUE(run::test::makeZip(f.driveA + "/REFUSED/a1.zip", {{"lnk", "/elsewhere", 0120777}}));
     Case cases[] = {
         {"defaults, save",
          enabled,
@@ -164,6 +167,15 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          oldAutoexec,
          "-",
          {exportLine, unzip, exportLine, "regedit onnumtl.reg"}},
+        {"refused archive: reported as a failed extraction, startup file left",
+         enabled,
+         "packages-dir = A:/REFUSED\nautoexec = save\n",
+         3,
+         "kirnex: Package extraction refused: A:/REFUSED/a1\\.zip holds a symbolic link, lnk\\.\n",
+         "",
+         oldAutoexec,
+         "-",
+         {exportLine, exportLine}},
         {"directory that cannot be created",
          enabled,
          "install-dir = C:/missing/KAVRO\npackages-dir = A:/\nautoexec = save\n",
@@ -197,17 +209,16 @@ TEST_F(Unattended, RecordingHoldsTheAnswersGivenWhateverTheEnd) {
     } cases[] = {
         {"to the end",
          [](THeadlessDriver& d) {
-             d.key(kbEnter).key(kbAltN);                        // Welcome, Question: No
-             d.key(kbCtrlY).type("C:/KV").key(kbEnter);         // installation page
-             d.type("A:/EMPTY").key(kbEnter).key(kbEnter);      // a failed extraction
-             d.key(kbCtrlY).type("A:/").key(kbEnter);           // and its retry
-             d.key(kbAltS).key(kbEnter);                        // Save changes
+             d.key(kbEnter).key(kbAltN);                   // Welcome, Question: No
+             d.key(kbCtrlY).type("C:/KV").key(kbEnter);    // installation page
+             d.type("A:/EMPTY").key(kbEnter).key(kbEnter); // a failed extraction
+             d.key(kbCtrlY).type("A:/").key(kbEnter);      // and its retry
+             d.key(kbAltS).key(kbEnter);                   // Save changes
          },
          0,
          "disable-numeric-tails = no\ninstall-dir = C:/KV\npackages-dir = A:/\nautoexec = save\n"},
         {"left on the packages page",
-         [](THeadlessDriver& d) { d.key(kbEnter).key(kbAltN).key(kbEnter).key(kbEsc); },
-         2,
+         [](THeadlessDriver& d) { d.key(kbEnter).key(kbAltN).key(kbEnter).key(kbEsc); }, 2,
          "disable-numeric-tails = no\ninstall-dir = C:/KAVRO\n"},
     };
     for (const auto& c : cases) {

@@ -95,6 +95,108 @@ bool readAvailable(int fd, std::string& tail) {
     }
 }
 
+// SIGTERM and SIGHUP while a child runs end the child before they end us: left
+// behind, a program that waits for ever (unzip reading a FIFO) would outlive
+// the installer. The child stays in our process group, so that a stop of the
+// job (Ctrl+Z, kill -TSTP to the group) and the terminal's foreground take it
+// along as before; it is therefore ended by its pid, never by its group, which
+// may hold the script that started us. The programs run here start none of
+// their own.
+constexpr int childEndingSignals[] = {SIGTERM, SIGHUP};
+volatile sig_atomic_t runningChild = 0;
+struct sigaction previousEnding[NSIG];
+bool installedEnding[NSIG];
+
+// How long an ended child may take to go before SIGKILL.
+constexpr long childGraceMs = 1000;
+
+bool childGone(pid_t pid) {
+    siginfo_t info{};
+    // WNOWAIT: reaped later, by whoever waits for it.
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid == pid;
+}
+
+// Async-signal-safe: kill, waitid and nanosleep only. A child reaped already
+// is no child of ours any more (waitid fails), so its pid, which may name
+// another process by now, is left alone.
+void endChild(pid_t pid, int sig) {
+    if (childGone(pid)) return;
+    ::kill(pid, sig);
+    ::kill(pid, SIGCONT); // a stopped child would keep the signal pending
+    for (long waited = 0; waited < childGraceMs; waited += 10) {
+        if (childGone(pid)) return;
+        timespec tick{0, 10 * 1000 * 1000};
+        ::nanosleep(&tick, nullptr);
+    }
+    ::kill(pid, SIGKILL);
+    siginfo_t info{};
+    ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+}
+
+// Ends the child, then does what was to be done with the signal: the
+// terminal driver's handler gives the terminal back and ends the process.
+void onEndingSignal(int sig, siginfo_t* info, void* context) {
+    int savedErrno = errno;
+    if (pid_t child = runningChild; child > 0) {
+        runningChild = 0;
+        endChild(child, sig);
+    }
+    const struct sigaction& previous = previousEnding[sig];
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(sig, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(sig);
+    } else {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        ::raise(sig); // delivered with the default action once this returns
+    }
+    errno = savedErrno;
+}
+
+void blockEndingSignals(int how, sigset_t* previous) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : childEndingSignals)
+        sigaddset(&set, sig);
+    ::pthread_sigmask(how, &set, previous);
+}
+
+// Called with the ending signals blocked; a signal ignored on purpose (nohup)
+// stays ignored, for the child too.
+void watchChild(pid_t pid) {
+    runningChild = pid;
+    struct sigaction handler {};
+    handler.sa_sigaction = onEndingSignal;
+    handler.sa_flags = SA_SIGINFO;
+    for (int sig : childEndingSignals) {
+        installedEnding[sig] = false;
+        struct sigaction& previous = previousEnding[sig];
+        if (::sigaction(sig, nullptr, &previous) != 0) continue;
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+        // What the previous handler blocked, it still finds blocked when called
+        // from here (the terminal driver's holds back the terminal stops).
+        handler.sa_mask = previous.sa_mask;
+        for (int other : childEndingSignals)
+            sigaddset(&handler.sa_mask, other);
+        sigaddset(&handler.sa_mask, SIGTSTP);
+        sigaddset(&handler.sa_mask, SIGTTOU);
+        sigaddset(&handler.sa_mask, SIGTTIN);
+        installedEnding[sig] = ::sigaction(sig, &handler, nullptr) == 0;
+    }
+}
+
+void unwatchChild() {
+    runningChild = 0;
+    for (int sig : childEndingSignals) {
+        if (installedEnding[sig]) ::sigaction(sig, &previousEnding[sig], nullptr);
+        installedEnding[sig] = false;
+    }
+}
+
 // Reads the child's standard error until it is closed; true when the child was reaped here
 // (with its status). A program the child started may keep the pipe open after the child has
 // gone, so the child's end is watched as well.
@@ -197,8 +299,14 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
     int result = -1;
     int error = 0;
     pid_t pid = 0;
+    // Held from before the spawn until the child is watched: never a moment
+    // in which an ending signal would leave it behind.
+    sigset_t beforeWatch;
+    blockEndingSignals(SIG_BLOCK, &beforeWatch);
     int spawnError =
         ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (spawnError == 0) watchChild(pid);
+    ::pthread_sigmask(SIG_SETMASK, &beforeWatch, nullptr);
     if (errorPipe[1] >= 0) ::close(errorPipe[1]);
     if (spawnError != 0) {
         error = spawnError;
@@ -223,6 +331,9 @@ int spawnAndWait(const std::string& program, std::vector<std::string>& words,
             result = 128 + WTERMSIG(status);
         else
             error = ECHILD;
+        blockEndingSignals(SIG_BLOCK, &beforeWatch);
+        unwatchChild();
+        ::pthread_sigmask(SIG_SETMASK, &beforeWatch, nullptr);
     }
 
     if (errorPipe[0] >= 0) ::close(errorPipe[0]);

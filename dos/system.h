@@ -14,7 +14,9 @@ namespace dos {
 // The program (first word) is looked up beside the running executable, then on $PATH; a word
 // holding '/' is a path. Standard output goes to the `>`/`>>` target (mode 0666 before the
 // umask); standard input is the caller's. SIGINT and SIGQUIT are ignored while the child runs
-// and are at their defaults in the child.
+// and are at their defaults in the child. The child stays in the caller's process group (a stop
+// of the job stops both); SIGTERM or SIGHUP that reaches the caller meanwhile ends the child
+// first (that signal, SIGKILL after a second), then takes its course with the caller's handler.
 //
 // Standard error is the caller's when `errorTail` is null. Otherwise it never reaches the
 // caller's terminal: it is read through a pipe while the child runs (so a child that floods it

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace dos {
 namespace {
@@ -249,6 +251,63 @@ TEST_F(SystemTest, CallerIgnoresInterruptAndQuitWhileTheChildRuns) {
     EXPECT_EQ(currentHandler(SIGQUIT), &countSignal);
     ::raise(SIGINT);
     EXPECT_EQ(signalsCaught, 1) << "the handler works again after the run";
+}
+
+// Ended (gone, or a zombie nobody has reaped yet).
+bool processEnded(pid_t pid) {
+    std::string stat;
+    try {
+        stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (...) {
+        return true;
+    }
+    size_t paren = stat.rfind(')');
+    if (stat.empty() || paren == std::string::npos || paren + 2 >= stat.size()) return true;
+    char state = stat[paren + 2];
+    return state == 'Z' || state == 'X';
+}
+
+// SIGTERM or SIGHUP to a caller whose program runs ends the program first,
+// also one that ignores the signal (killed after a grace); the caller still
+// ends by the signal it got.
+TEST_F(SystemTest, EndingSignalEndsTheRunningProgramFirst) {
+    struct Case {
+        int signal;
+        bool childIgnores, errorTail;
+    } cases[] = {
+        {SIGTERM, false, false},
+        {SIGHUP, false, true},
+        {SIGTERM, true, true},
+    };
+    for (const Case& c : cases) {
+        std::string pidFile =
+            tmp / ("pid" + std::to_string(c.signal) + (c.childIgnores ? "i" : ""));
+        std::string line = "dos_test_child wait " + pidFile + (c.childIgnores ? " ignore" : "");
+        pid_t caller = ::fork();
+        ASSERT_GE(caller, 0);
+        if (caller == 0) {
+            std::string errors;
+            dos::system(line.c_str(), c.errorTail ? &errors : nullptr);
+            ::_exit(0);
+        }
+        pid_t child = 0;
+        for (int i = 0; i < 1000 && child == 0; ++i) {
+            if (test::exists(pidFile))
+                child = std::stoi(test::readFile(pidFile));
+            else
+                ::usleep(10000);
+        }
+        ASSERT_GT(child, 0) << "the program did not start";
+        ASSERT_FALSE(processEnded(child));
+        ::kill(caller, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << "status " << status << " for signal " << c.signal;
+        EXPECT_TRUE(processEnded(child))
+            << "signal " << c.signal << " left " << child << " running";
+        if (!processEnded(child)) ::kill(child, SIGKILL);
+    }
 }
 
 TEST_F(SystemTest, RunnerSeamReceivesTheLineInsteadOfSpawning) {

@@ -5,6 +5,8 @@
 //   signal N            ends itself with signal N
 //   sigstate            prints the dispositions of SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ
 //   kill-parent         sends SIGINT and SIGQUIT to its parent, then exits 0
+//   wait FILE [ignore]  writes its pid to FILE (whole, by a rename), then waits to be ended,
+//                       with SIGTERM and SIGHUP ignored after "ignore"; gives up after 30 s
 //   complain N TEXT     writes N bytes of filler lines, then TEXT and a line end, to standard
 //                       error, and exits 9
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +59,20 @@ int main(int argc, char** argv) {
     if (std::strcmp(mode, "kill-parent") == 0) {
         if (kill(getppid(), SIGINT) != 0 || kill(getppid(), SIGQUIT) != 0) return 104;
         return 0;
+    }
+    if (std::strcmp(mode, "wait") == 0 && (argc == 3 || argc == 4)) {
+        if (argc == 4) {
+            std::signal(SIGTERM, SIG_IGN);
+            std::signal(SIGHUP, SIG_IGN);
+        }
+        std::string part = std::string(argv[2]) + ".part";
+        FILE* out = std::fopen(part.c_str(), "w");
+        if (!out) return 101;
+        std::fprintf(out, "%d", int(getpid()));
+        if (std::fclose(out) != 0 || std::rename(part.c_str(), argv[2]) != 0) return 102;
+        alarm(30); // never outlives a test that failed to end it
+        for (;;)
+            pause();
     }
     if (std::strcmp(mode, "complain") == 0 && argc == 4) {
         long filler = std::atol(argv[2]);

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "dos/drives.h"
 #include "dos/system.h"
+#include "run/archive_directory.h"
 #include "run/run_command.h"
 
 bool unzipCommandLine(char* command, const char* installDir, const char* packagesDir) {
@@ -19,8 +22,33 @@ bool unzipCommandLine(char* command, const char* installDir, const char* package
     return false;
 }
 
+std::string packagesRefusal(const char* packagesDir) {
+    // The folder as the user typed it: the "/" the sequence added goes again,
+    // unless what was typed was nothing (the host's root).
+    std::string typed = packagesDir;
+    if (!typed.empty() && typed.back() == '/') typed.pop_back();
+    if (typed.empty() || (typed.back() != '/' && typed.back() != '\\')) typed += '/';
+    // Resolved as system() resolves the word it gives unzip.
+    std::string host = packagesDir;
+    if (dos::isDrivePath(host)) {
+        std::optional<std::string> resolved = dos::toHostPath(host);
+        if (!resolved) return {}; // unzip is handed the word as written and reports it
+        host = *resolved;
+    }
+    for (const std::string& name : listArchives(host)) {
+        std::string problem = archiveProblem(host + "/" + name);
+        if (!problem.empty())
+            return "Package extraction refused: " + typed + name + " " + problem + ".";
+    }
+    return {};
+}
+
 int extractPackages(TGroup* desktop, const char* installDir, const char* packagesDir,
                     std::string* errorLine) {
+    if (std::string refusal = packagesRefusal(packagesDir); !refusal.empty()) {
+        if (errorLine) *errorLine = refusal;
+        return extractRefused;
+    }
     char command[extractCommandSize];
     if (!unzipCommandLine(command, installDir, packagesDir)) return -1;
     return runCommand(desktop, command, "Extracting KAVRO packages...", errorLine);

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "dos/testing/temp_drives.h"
+#include "run/testing/make_zip.h"
 #include "tv/testing/headless_app.h"
 #include "tv/tv.h"
 
@@ -58,30 +60,16 @@ TEST(ExtractPackages, PathsTooLongForTheCommandAreNotRun) {
     EXPECT_TRUE(drives.recordedCommands().empty());
 }
 
-namespace {
-
-// Builds a zip archive with python3's zipfile: entry name -> content.
-void makeZip(const std::string& path,
-             const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n";
-    for (const auto& [name, content] : entries)
-        script += "z.writestr('" + name + "','" + content + "')\n";
-    script += "z.close()\n";
-    std::string py = path + ".py";
-    std::ofstream(py) << script;
-    ASSERT_EQ(std::system(("python3 '" + py + "' '" + path + "'").c_str()), 0);
-    fs::remove(py);
-}
-
-} // namespace
+using run::test::makeZip;
+using run::test::ZipEntry;
 
 TEST(ExtractPackages, RealUnzipExtractsEveryArchiveAndOverwrites) {
     dos::test::TempDrives f;
     THeadlessApp ui;
     std::string pk = f.driveA + "/my pkgs;$(x)";
     fs::create_directories(pk);
-    makeZip(pk + "/one.zip", {{"bin/tool.txt", "new tool"}});
-    makeZip(pk + "/two.zip", {{"doc/guide/intro.txt", "intro"}});
+    ASSERT_TRUE(makeZip(pk + "/one.zip", {{"bin/tool.txt", "new tool"}}));
+    ASSERT_TRUE(makeZip(pk + "/two.zip", {{"doc/guide/intro.txt", "intro"}}));
     fs::create_directories(f.hostPath("KAVRO/bin"));
     std::ofstream(f.hostPath("KAVRO/bin/tool.txt")) << "old tool";
 
@@ -93,14 +81,66 @@ TEST(ExtractPackages, RealUnzipExtractsEveryArchiveAndOverwrites) {
     EXPECT_TRUE(fs::exists(f.hostPath("KAVRO/doc/guide/intro.txt")));
 }
 
-TEST(ExtractPackages, RealUnzipReportsAFolderWithoutArchivesAndADamagedOne) {
+TEST(ExtractPackages, RealUnzipReportsAFolderWithoutArchives) {
     dos::test::TempDrives f;
     THeadlessApp ui;
     fs::create_directories(f.driveA + "/empty");
-    fs::create_directories(f.driveA + "/bad");
-    std::ofstream(f.driveA + "/bad/broken.zip") << "this is not a zip archive";
-    int none = extractPackages(TProgram::deskTop, "C:/KAVRO", "A:/empty/");
-    int broken = extractPackages(TProgram::deskTop, "C:/KAVRO", "A:/bad/");
-    EXPECT_GE(none, 2);
-    EXPECT_GE(broken, 2);
+    EXPECT_GE(extractPackages(TProgram::deskTop, "C:/KAVRO", "A:/empty/"), 2);
+}
+
+TEST(ExtractPackages, ArchivesThatCouldWriteElsewhereAreRefusedBeforeUnzipRuns) {
+    struct Case {
+        const char* what;
+        const char* folder;      // below drive A:
+        const char* packagesDir; // as the sequence hands it on: typed, and "/"
+        const char* refusal;
+    } cases[] = {
+        // A link from one archive and a file through it from the next would
+        // land outside the installation folder.
+        {"link", "PK", "A:/PK/",
+         "Package extraction refused: A:/PK/a1.zip holds a symbolic link, lnk."},
+        {"link", "PK", "a:\\pk/",
+         "Package extraction refused: a:\\pk/a1.zip holds a symbolic link, lnk."},
+        {"fifo", "", "A:/", "Package extraction refused: A:/zz.zip is not a regular file."},
+        {"fifo", "",
+         "A:/"
+         "/",
+         "Package extraction refused: A:/zz.zip is not a regular file."},
+        {"dotdot", "P K", "A:/P K/",
+         "Package extraction refused: A:/P K/a1.zip holds a name that leads out of its folder, "
+         "../evil."},
+        {"absolute", "", "A:/",
+         "Package extraction refused: A:/a1.zip holds an absolute name, /evil."},
+        {"damaged", "", "A:/",
+         "Package extraction refused: A:/a1.zip cannot be read: Not a zip archive."},
+    };
+    for (const Case& c : cases) {
+        dos::test::TempDrives f;
+        THeadlessApp ui;
+        std::string pk = f.driveA + "/" + c.folder;
+        fs::create_directories(pk);
+        std::string what = c.what;
+        if (what == "fifo") {
+            ASSERT_TRUE(makeZip(pk + "/a1.zip", {{"a", "b"}}));
+            ASSERT_EQ(::mkfifo((pk + "/zz.zip").c_str(), 0644), 0);
+        } else if (what == "damaged") {
+            std::ofstream(pk + "/a1.zip") << "this is not a zip archive";
+        } else {
+            ZipEntry bad = what == "link"     ? ZipEntry{"lnk", f.root + "/elsewhere", 0120777}
+                           : what == "dotdot" ? ZipEntry{"../evil", "x"}
+                                              : ZipEntry{"/evil", "x"};
+            ASSERT_TRUE(makeZip(pk + "/a1.zip", {bad}));
+            ASSERT_TRUE(makeZip(pk + "/a2.zip", {{"lnk/file", "through the link"}}));
+        }
+        fs::create_directories(f.root + "/elsewhere");
+        EXPECT_EQ(packagesRefusal(c.packagesDir), c.refusal) << c.what << " " << c.packagesDir;
+
+        // extractPackages says the same and runs nothing: real unzip stays out.
+        std::string said;
+        EXPECT_EQ(extractPackages(TProgram::deskTop, "C:/KAVRO", c.packagesDir, &said),
+                  extractRefused);
+        EXPECT_EQ(said, c.refusal);
+        EXPECT_FALSE(fs::exists(f.root + "/elsewhere/file")) << c.what;
+        EXPECT_FALSE(fs::exists(f.hostPath("KAVRO"))) << c.what;
+    }
 }

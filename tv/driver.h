@@ -65,8 +65,9 @@ public:
     // evMouseAuto repeats with the last mouse position and buttons.
     virtual bool nextEvent(TEvent& event, int timeoutMs) = 0;
 
-    // Hands the terminal to a child program (normal mode, screen left as it is)
-    // and takes it back, discarding what was typed meanwhile.
+    // Hands the terminal to a child program (normal mode but for echo, screen
+    // left as it is) and takes it back, discarding what was typed meanwhile:
+    // the programs run read no keys, and an echo would write over the screen.
     virtual void suspend() = 0;
     virtual void resume() = 0;
 

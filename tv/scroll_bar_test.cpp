@@ -195,6 +195,11 @@ TEST(ScrollBarMouse, ClickIsAnnouncedBeforeTheBarMoves) {
         {"auto-repeat on the horizontal right arrow",
          [](THeadlessDriver& d) { d.press(11, 14).hold(11, 14, 2).release(11, 14); }, 50, 53,
          "h clicked 50, h changed 51, h changed 52, h changed 53"},
+        // The release never comes: the Esc that closes the dialog ends the repeat.
+        {"key while held on the arrow", [](THeadlessDriver& d) { d.press(30, 2).hold(30, 2, 2); },
+         47, 50, "clicked 50, changed 49, changed 48, changed 47"},
+        {"key while dragging the thumb", [](THeadlessDriver& d) { d.press(30, 7).move(30, 3); }, 0,
+         50, "clicked 50, changed 0"},
         {"wheel down", [](THeadlessDriver& d) { d.wheel(30, 5, mwDown); }, 53, 50, "changed 53"},
         {"wheel up", [](THeadlessDriver& d) { d.wheel(30, 5, mwUp); }, 47, 50, "changed 47"},
         {"horizontal left arrow", [](THeadlessDriver& d) { d.click(2, 14); }, 50, 49,

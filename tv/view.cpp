@@ -162,10 +162,21 @@ Boolean TView::containsMouse(const TEvent& event) const {
 }
 
 Boolean TView::mouseEvent(TEvent& event, ushort mask) {
-    do {
+    MouseEventType last = event.what & evMouse ? event.mouse : MouseEventType();
+    for (;;) {
         getEvent(event);
-    } while (!(event.what & (mask | evMouseUp)));
-    return event.what != evMouseUp;
+        if (event.what == evKeyDown) {
+            // A terminal may never report the release (the pointer left the
+            // window, a report was lost): a key ends the tracking as a release
+            // where the mouse was last, and is handled next (Esc still cancels).
+            putEvent(event);
+            event.what = evMouseUp;
+            event.mouse = last;
+            return False;
+        }
+        if (event.what & evMouse) last = event.mouse;
+        if (event.what & (mask | evMouseUp)) return event.what != evMouseUp;
+    }
 }
 
 void TView::clearEvent(TEvent& event) {

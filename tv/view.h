@@ -69,7 +69,8 @@ public:
     TPoint makeLocal(TPoint p) const;
     Boolean mouseInView(TPoint mouse) const;
     Boolean containsMouse(const TEvent& event) const;
-    // Reads the next event matching mask; false once the mouse button is released.
+    // Reads the next event matching mask; false once the mouse button is released,
+    // or a key is pressed (the key is put back, to be read next).
     Boolean mouseEvent(TEvent& event, ushort mask);
 
     void clearEvent(TEvent& event);

@@ -154,6 +154,9 @@ bool TKeyDecoder::next(TEvent& event, long long nowMs) {
         }
         pos_ += std::clamp<size_t>(used, 1, in.size());
         if (r == Parse::Event) {
+            // A key lets go of held buttons: their release may never be
+            // reported, and the repeat would go on under the keyboard's use.
+            if (ev.what == evKeyDown) buttons_ = 0;
             event = ev;
             compact();
             return true;

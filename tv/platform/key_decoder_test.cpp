@@ -375,7 +375,9 @@ TEST(KeyDecoder, MouseReports) {
 
 // A held button repeats as evMouseAuto at the last reported place: first
 // after the delay, then at the interval; a busy caller gets one event, not a
-// burst; the release stops it, and nothing waits while no button is held.
+// burst; the release stops it, and so does a key (a release the terminal
+// never reports must not keep a dialog from its keys); nothing waits while no
+// button is held.
 TEST(KeyDecoder, HeldButtonRepeats) {
     TKeyDecoder d;
     TEvent e;
@@ -412,6 +414,17 @@ TEST(KeyDecoder, HeldButtonRepeats) {
     ASSERT_TRUE(d.next(e, 21000));
     EXPECT_EQ(e.what, evMouseWheel);
     EXPECT_EQ(d.waitMs(21000), -1);
+
+    d.feed("\x1b[<0;3;3M\x1b", 21500); // a key lets go of held buttons: Esc ends the repeat
+    ASSERT_TRUE(d.next(e, 21500));
+    EXPECT_EQ(e.what, evMouseDown);
+    ASSERT_TRUE(d.next(e, 21500 + d.escapeDelayMs()));
+    EXPECT_EQ(describe(e), "evKeyDown kbEsc");
+    EXPECT_EQ(d.waitMs(21500 + d.escapeDelayMs()), -1);
+    EXPECT_EQ(autoAt(21500 + 10 * first), "none");
+    d.feed("\x1b[<0;3;3m", 21900); // its late release is still a release
+    ASSERT_TRUE(d.next(e, 21900));
+    EXPECT_EQ(e.what, evMouseUp);
 
     d.feed("\x1b[<2;3;3M", 22000); // reset lets go of held buttons
     ASSERT_TRUE(d.next(e, 22000));

@@ -32,8 +32,10 @@ struct SignalRestore {
     // our screen), or nobody because we gave it back to stop.
     enum : sig_atomic_t { notOurs, ours, givenBackToStop };
     volatile sig_atomic_t mode = notOurs;
+    // A child program has the terminal (suspend), in `quiet` modes.
+    volatile sig_atomic_t lent = 0;
     int outFd = -1, inFd = -1;
-    termios original{}, raw{};
+    termios original{}, raw{}, quiet{};
     // Pre-built bytes, in a buffer that open() grows to fit (never cut):
     // `leave` gives the terminal back, `enter` takes it again; the first
     // `releaseLength` bytes of `leave` do so without leaving our screen.
@@ -166,7 +168,14 @@ void onWinch(int) {
 // program has the terminal or we run in the background (the shell's fg sends
 // SIGCONT once more, after giving us the terminal). The caller blocks SIGTTOU.
 void takeBackFromSignal() {
-    if (!signalRestore.armed || signalRestore.mode == SignalRestore::notOurs) return;
+    if (!signalRestore.armed) return;
+    if (signalRestore.lent) {
+        // A shell that had the terminal while the job was stopped has put its
+        // own modes in place; the child's run goes on without echo.
+        if (inForeground()) ::tcsetattr(signalRestore.inFd, TCSANOW, &signalRestore.quiet);
+        return;
+    }
+    if (signalRestore.mode == SignalRestore::notOurs) return;
     if (!inForeground()) {
         // Continued in the background (bg, also after a SIGSTOP): nothing is
         // drawn or read until fg.
@@ -499,6 +508,7 @@ void TTerminalDriver::prepareSignalRestore() {
     signalRestore.inFd = in_;
     signalRestore.original = original_;
     signalRestore.raw = rawModes();
+    signalRestore.quiet = quietModes();
 }
 
 void TTerminalDriver::installSignalHandlers() {
@@ -543,6 +553,15 @@ void TTerminalDriver::installSignalHandlers() {
 void TTerminalDriver::setRaw() {
     termios raw = rawModes();
     ::tcsetattr(in_, TCSADRAIN, &raw);
+}
+
+termios TTerminalDriver::quietModes() const {
+    // The terminal's own modes (Ctrl+C and Ctrl+Z reach the job as signals)
+    // without echo: what is typed while a child runs is dropped at resume(),
+    // and echoed it would only be written over our screen.
+    termios quiet = original_;
+    quiet.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    return quiet;
 }
 
 termios TTerminalDriver::rawModes() const {
@@ -708,12 +727,15 @@ void TTerminalDriver::suspend() {
     if (!open_ || suspended_) return;
     signalRestore.mode = SignalRestore::notOurs; // a stop now leaves the terminal to the child
     writeAll(suspendBytes_);
-    ::tcsetattr(in_, TCSADRAIN, &original_);
+    termios quiet = quietModes();
+    ::tcsetattr(in_, TCSADRAIN, &quiet);
+    signalRestore.lent = 1;
     suspended_ = true;
 }
 
 void TTerminalDriver::resume() {
     if (!open_ || !suspended_) return;
+    signalRestore.lent = 0;
     setRaw();
     signalRestore.mode = SignalRestore::ours;
     ::tcflush(in_, TCIFLUSH); // what was typed for the child is not for us
@@ -727,6 +749,7 @@ void TTerminalDriver::shutdown() {
     if (!open_) return;
     signalRestore.armed = 0;
     signalRestore.mode = SignalRestore::notOurs;
+    signalRestore.lent = 0;
     writeAll(leaveBytes_);
     ::tcsetattr(in_, TCSADRAIN, &original_);
     forEachEndingSignal([](int sig) {

@@ -62,6 +62,7 @@ private:
     void writeAll(const std::string& bytes);
     void setRaw();
     termios rawModes() const;
+    termios quietModes() const;
     // Reads what the terminal has sent, waiting up to waitMs for it; never
     // waits once poll has seen it.
     void readInput(int waitMs);

@@ -389,7 +389,7 @@ TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
     EXPECT_TRUE(contains(drain(), "Hello"));
 }
 
-TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
+TEST_F(TerminalDriverTest, SuspendKeepsTheScreenEchoesNothingAndResumeDropsTypedKeys) {
     TTerminalDriver d(slave_, slave_);
     std::string error;
     ASSERT_TRUE(d.open(settings_, error)) << error;
@@ -402,11 +402,12 @@ TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     EXPECT_TRUE(contains(sent, mouseOff));
     EXPECT_TRUE(contains(sent, showCursor));
     EXPECT_FALSE(contains(sent, rmcup)) << "the child's output shows over our screen";
-    EXPECT_EQ(localModes(), cooked_.c_lflag);
+    // The terminal's own modes, Ctrl+C and Ctrl+Z as signals, but no echo.
+    EXPECT_EQ(localModes(), cooked_.c_lflag & ~tcflag_t(ECHO | ECHONL));
     d.flush(s, TCursorState{}); // nothing is drawn while the child has the terminal
     EXPECT_EQ(drain(), "");
-    type("typed for the child");
-    drain(); // cooked mode echoes it
+    type("typed meanwhile\r\n");
+    EXPECT_EQ(drain(), "") << "keys typed during the run are written over the screen";
 
     d.resume();
     sent = drain();
@@ -421,6 +422,22 @@ TEST_F(TerminalDriverTest, SuspendKeepsTheScreenAndResumeDropsTypedKeys) {
     sent = drain();
     EXPECT_FALSE(contains(sent, "Hello"));
     EXPECT_TRUE(contains(sent, hideCursor));
+}
+
+// Stopped and continued while a child runs: the shell that had the terminal
+// meanwhile put its echo back, and the continue takes it away again.
+TEST_F(TerminalDriverTest, ContinueWhileAChildRunsKeepsTheEchoOff) {
+    TTerminalDriver d(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(d.open(settings_, error)) << error;
+    d.suspend();
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked_), 0);
+    ::raise(SIGCONT);
+    EXPECT_EQ(localModes(), cooked_.c_lflag & ~tcflag_t(ECHO | ECHONL));
+    d.resume();
+    EXPECT_FALSE(localModes() & (ICANON | ECHO));
+    d.shutdown();
+    EXPECT_EQ(localModes(), cooked_.c_lflag);
 }
 
 // What the terminal shows after the private modes in `sent` (CSI ? n h/l):
