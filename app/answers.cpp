@@ -209,6 +209,14 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
                 error = fileName + ": '" + step.key + "' is missing (a silent run needs it)";
                 return false;
             }
+            // A default path is held to the same rule as an answered one.
+            if (std::string notSetUp =
+                    step.choices.empty() ? dos::driveNotSetUp(step.silentDefault) : std::string();
+                !notSetUp.empty()) {
+                error = fileName + ": '" + step.key + "' is not given, and its default " +
+                        step.silentDefault + " is refused: " + notSetUp;
+                return false;
+            }
             values[step.key] = step.silentDefault;
         }
     }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "dos/drives.h"
 #include "dos/testing/temp_drives.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/event.h"
@@ -103,6 +104,7 @@ TEST_F(Answers, EachFaultNamesItsLine) {
          "f: 'packages-dir' is missing (a silent run needs it)"},
         {"silent without autoexec", "packages-dir = A:/\n", true,
          "f: 'autoexec' is missing (a silent run needs it)"},
+
     };
     for (const auto& c : cases) {
         TAnswers a;
@@ -121,6 +123,16 @@ TEST_F(Answers, SilentRunTakesTheDialogsDefaults) {
     EXPECT_EQ(a.command("disable-numeric-tails"), cmNo);
     EXPECT_EQ(a.command("enable-numeric-tails"), cmYes);
     EXPECT_EQ(a.command("autoexec"), cmSaveChanges);
+    // The default path is held to the rules of an answer: with drive A: alone set up, C: is none.
+    dos::configure({{"KIRNEX_DRIVE_A", drives.driveA}});
+    TAnswers onlyA;
+    EXPECT_FALSE(onlyA.parse("packages-dir = A:/\nautoexec = save\n", "f", true, error));
+    EXPECT_EQ(error, "f: 'install-dir' is not given, and its default C:/KAVRO is refused: Drive C: "
+                     "is not set up: set KIRNEX_DRIVE_C to the folder that holds it.");
+    EXPECT_TRUE(onlyA.parse("install-dir = A:/KAVRO\npackages-dir = A:/\nautoexec = save\n", "f",
+                            true, error))
+        << error;
+    drives.configureWith({});
     // Without --silent a missing key is a step with its dialog.
     TAnswers interactive;
     ASSERT_TRUE(interactive.parse("autoexec = leave\n", "f", false, error)) << error;
