@@ -95,6 +95,18 @@ expect_code 3 "--record --silent" silent_run --answers "$work/good.txt" --record
     2>"$work/err"
 grep -qF -- "--record needs a file, not '--silent'" "$work/err" || fail "stderr: $(cat "$work/err")"
 
+# A record that cannot be written is found out before the first step (here
+# before the terminal is even looked at), not when the run ends.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    mkdir -m 755 "$work/locked"
+    chmod 755 "$work"
+    expect_code 3 "a record in a folder the user may not write" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$dist/kirnex" \
+        --record "$work/locked/answers.txt" </dev/null >/dev/null 2>"$work/err"
+    [ "$(cat "$work/err")" = "kirnex: $work/locked/answers.txt: Permission denied" ] ||
+        fail "stderr: $(cat "$work/err")"
+fi
+
 # The README's example without drive A: set up: said as such, with the line,
 # and no folder A: made in the current folder.
 drive_a=
