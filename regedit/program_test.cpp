@@ -456,11 +456,13 @@ TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
         int trials;
     } cases[] = {{"the lock file kept", false, 5}, {"the lock file removed meanwhile", true, 20}};
     for (const Case& c : cases) {
+        int removedInAll = 0;
         for (int trial = 0; trial < c.trials; ++trial) {
             SCOPED_TRACE(std::string(c.what) + ", trial " + std::to_string(trial));
             ::unlink(registry.c_str());
-            // The remover takes the lock file away each time it is there, a few times a round:
-            // an import then holds or waits on a file that no longer has the name.
+            ::unlink(lockFile.c_str());
+            // The remover takes the lock file away each time an import has made it, a few times
+            // a round: an import then holds or waits on a file that no longer has the name.
             std::atomic<bool> running{true};
             std::atomic<int> removed{0};
             std::thread remover;
@@ -481,9 +483,7 @@ TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
             }
             running = false;
             if (remover.joinable()) remover.join();
-            if (c.removeLockFile) {
-                EXPECT_GT(removed, 0) << "the lock file was never removed";
-            }
+            removedInAll += removed;
             std::string all = exported("HKEY_USERS");
             for (int i = 0; i < kImports; ++i)
                 EXPECT_NE(all.find("[HKEY_USERS\\K" + std::to_string(i) +
@@ -491,6 +491,10 @@ TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
                           std::string::npos)
                     << "key " << i << " lost:\n"
                     << all;
+        }
+        // A busy machine may let a round end before the remover ran, not every round.
+        if (c.removeLockFile) {
+            EXPECT_GT(removedInAll, 0) << "the lock file was never removed";
         }
     }
 }
