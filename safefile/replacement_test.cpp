@@ -39,9 +39,9 @@ Options withNewFileMode(mode_t mode) {
     o.newFileMode = mode;
     return o;
 }
-Options withModeFrom(const std::string& file) {
+Options asCopyOf(const std::string& file) {
     Options o;
-    o.modeFrom = file;
+    o.copyOf = file;
     return o;
 }
 Options creatingFolders() {
@@ -102,7 +102,7 @@ TEST(ReplacementTest, CreatesFoldersOnlyWhenAsked) {
 }
 
 // Everything a replaced file is the user's by: mode, owner and group, its hard links; and a
-// backup made with modeFrom is as private as its original. Runs as root, as CI does, to give
+// backup made as a copy (copyOf) is as private as its original. Runs as root, as CI does, to give
 // files to another owner; the other-user cases are below.
 TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files another owner";
@@ -133,9 +133,8 @@ TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
         }
         ino_t inode = statOf(file).st_ino;
 
-        ASSERT_EQ(
-            replaceFile(folder / "autoexec.zqb", "a longer old content\r\n", withModeFrom(file)),
-            0);
+        ASSERT_EQ(replaceFile(folder / "autoexec.zqb", "a longer old content\r\n", asCopyOf(file)),
+                  0);
         ASSERT_EQ(replaceFile(file, "new"), 0);
         struct stat st = statOf(file), backup = statOf(folder / "autoexec.zqb");
         EXPECT_EQ(readFile(file), "new");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dos/drives.h"
+#include "dos/file_replacement.h"
 #include "dos/testing/temp_drives.h"
 #include "regedit/regedit.h"
 #include "safefile/testing/faults.h"
@@ -53,8 +54,8 @@ struct Result {
 Result runDialog(ushort button, const Fault& f) {
     THeadlessApp ui(80, 25);
     TFileEditor::setFileSource({[](const char* name, const std::function<char*(size_t)>& room) {
-                                    return TFileEditor::readHostFile(dos::toHostPath(name)->c_str(),
-                                                                     room);
+                                    return TFileEditor::readHostFile(
+                                        dos::userFileToRead(name).value_or("").c_str(), room);
                                 },
                                 {}});
     auto* d = new TAutoexecDialog;
