@@ -56,6 +56,10 @@ FollowedPath followLinks(const std::string& path) {
             continue;
         }
         std::string to(target.data(), size_t(n));
+        if (to.empty()) {
+            result.error = ENOENT;
+            return result;
+        }
         result.path = to.front() == '/' ? to : (folder == "/" ? "" : folder) + "/" + to;
         result.viaLink = true;
     }

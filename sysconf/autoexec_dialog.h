@@ -10,9 +10,10 @@
 // Files are written whole or not at all, and Save changes writes both files
 // or neither; a save that fails says why in an error box and the dialog stays
 // open. A save refuses when C:/autoexec.bat is no longer the file that was
-// loaded, or is a link to c:/autoexec.zqb. C:/autoexec.bat that cannot be read (or is no regular
-// file) is said so in an error box as the dialog opens, and both saves refuse. When the screen
-// changes size, the dialog and its controls follow it.
+// loaded, or is a link to c:/autoexec.zqb. C:/autoexec.bat that cannot be
+// read (or is no regular file) is said so in an error box as the dialog
+// opens, and both saves refuse. When the screen changes size, the dialog and
+// its controls follow it.
 #pragma once
 
 #include <array>
