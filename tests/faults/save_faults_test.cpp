@@ -291,6 +291,14 @@ TEST(SaveFaults, LinksNeverLeadASaveAstray) {
         {"autoexec.bat the user's own link out of the drive", batLinkOut, cmSaveChanges, "",
          savedChanges, outsideText + added("C:/KAVRO"), outsideText, true, "bat",
          outsideText + added("C:/KAVRO"), "AUTOEXEC.BAT autoexec.zqb"},
+        // The user's own file keeps its links: written in place, the other name shows it.
+        {"autoexec.bat a hard link of a file outside the drive",
+         [](const Places& p) {
+             fs::remove(p.bat);
+             ASSERT_EQ(::link(p.target.c_str(), p.bat.c_str()), 0);
+         },
+         cmSaveChanges, "", savedChanges, outsideText + added("C:/KAVRO"), outsideText, true, "bat",
+         outsideText + added("C:/KAVRO"), "AUTOEXEC.BAT autoexec.zqb"},
         {"shared sticky drive folder, another user's link as autoexec.bat",
          [&](const Places& p) {
              sticky(p);
