@@ -1,5 +1,7 @@
 #include "app/dos_seams.h"
 
+#include <cerrno>
+
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "dos/file_replacement.h"
@@ -9,27 +11,21 @@
 namespace {
 
 TEditorReadResult readDosFile(const char* fileName, const std::function<char*(size_t)>& room) {
-    std::optional<std::string> host = dos::toHostPath(fileName);
+    std::optional<std::string> host = dos::userFileToRead(fileName);
     if (!host) {
+        TEditorReadResult r;
         // A drive that does not exist holds no file, as on DOS.
-        TEditorReadResult missing;
-        missing.outcome = TEditorReadResult::missing;
-        return missing;
+        r.outcome = errno == ENOENT ? TEditorReadResult::missing : TEditorReadResult::failed;
+        r.error = errno;
+        return r;
     }
     return TFileEditor::readHostFile(host->c_str(), room);
-}
-
-int writeDosFile(const char* fileName, std::string_view first, std::string_view second) {
-    dos::FileReplacement file(fileName);
-    file.write(first.data(), first.size());
-    file.write(second.data(), second.size());
-    file.commit();
-    return file.error();
 }
 
 } // namespace
 
 void connectViewsToDos() {
     TDirListBox::setDirSource({dos::drives, dos::subdirectories, dos::currentDirectory});
-    TFileEditor::setFileSource({readDosFile, writeDosFile});
+    // Editors are only read: the installer writes files through dos::saveUserFile.
+    TFileEditor::setFileSource({readDosFile, {}});
 }

@@ -1,9 +1,9 @@
 // Points the framework's file-system seams at the DOS drives: directory trees
 // list the drives, read directories and take the current directory through the
-// platform layer, and file editors read and write DOS paths (C:/autoexec.bat
-// finds AUTOEXEC.BAT), so that they speak DOS paths as the rest of the
-// installer does. Editors write files whole or not at all, and read only
-// regular files.
+// platform layer, and file editors read DOS paths (C:/autoexec.bat finds
+// AUTOEXEC.BAT; a link is followed only as a save would follow it), so that
+// they speak DOS paths as the rest of the installer does. Editors read only
+// regular files; nothing saves through them.
 #pragma once
 
 void connectViewsToDos();

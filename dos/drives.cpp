@@ -99,6 +99,21 @@ std::optional<std::string> uniqueCaseMatch(const std::string& dir, std::string_v
     return found;
 }
 
+// The first entry of `dir` in byte order that equals `name` ignoring ASCII case.
+std::optional<std::string> firstCaseMatch(const std::string& dir, std::string_view name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> first;
+    while (dirent* entry = ::readdir(d)) {
+        std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == ".." || !equalsIgnoringAsciiCase(entryName, name))
+            continue;
+        if (!first || entryName < *first) first = std::string(entryName);
+    }
+    ::closedir(d);
+    return first;
+}
+
 bool hasWildcard(std::string_view component) {
     return component.find_first_of("*?") != std::string_view::npos;
 }
@@ -229,6 +244,19 @@ std::string driveNotSetUp(std::string_view dosPath) {
     std::string letter(1, static_cast<char>(asciiLower(dosPath[0]) - 'a' + 'A'));
     return "Drive " + letter + ": is not set up: set KIRNEX_DRIVE_" + letter +
            " to the folder that holds it.";
+}
+
+std::optional<std::string> toHostFile(std::string_view dosPath) {
+    std::optional<std::string> host = toHostPath(dosPath);
+    struct stat st;
+    if (!host || !isDrivePath(dosPath) || ::lstat(host->c_str(), &st) == 0 || errno != ENOENT)
+        return host;
+    size_t slash = host->rfind('/');
+    if (slash == std::string::npos || slash + 1 == host->size()) return host;
+    std::string folder = host->substr(0, slash + 1);
+    if (auto match = firstCaseMatch(folder, std::string_view(*host).substr(slash + 1)))
+        return folder + *match;
+    return host;
 }
 
 std::vector<std::string> drives() {

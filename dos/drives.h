@@ -43,6 +43,12 @@ std::optional<std::string> toHostPath(std::string_view dosPath);
 // first needed; nothing is created here) and for any path that is not a drive path.
 std::string driveNotSetUp(std::string_view dosPath);
 
+// The host file a DOS file name reads and replaces: toHostPath, except that where the last
+// component matches nothing exactly but several entries ignoring case (AUTOEXEC.BAT and
+// autoexec.BAT), the first of them in byte order is taken, so that a file is read and saved
+// rather than a new spelling created beside them.
+std::optional<std::string> toHostFile(std::string_view dosPath);
+
 // Every valid mapped drive as "a:/", "c:/" ... in letter order, then "/" for the host root.
 std::vector<std::string> drives();
 

@@ -34,8 +34,7 @@ protected:
 
     bool replace(const char* path, const std::string& content) {
         FileReplacement file(path);
-        if (!file.stream()) return false;
-        std::fwrite(content.data(), 1, content.size(), file.stream());
+        file.write(content.data(), content.size());
         return file.commit();
     }
 
@@ -76,8 +75,7 @@ TEST_F(FileReplacementTest, AbandonedReplacementLeavesTheTargetAndNoNewFile) {
     test::writeFile(tmp / "c/autoexec.bat", "old");
     {
         FileReplacement file("C:/autoexec.bat");
-        ASSERT_NE(file.stream(), nullptr);
-        std::fputs("half of the new", file.stream());
+        ASSERT_TRUE(file.write("half of the new", 15));
     }
     EXPECT_EQ(test::readFile(tmp / "c/autoexec.bat"), "old");
     EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.bat"});
@@ -95,7 +93,7 @@ TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
     };
     for (const auto& c : cases) {
         FileReplacement file(c.path);
-        EXPECT_EQ(file.stream(), nullptr) << c.path;
+        EXPECT_FALSE(file.write("x", 1)) << c.path;
         EXPECT_EQ(file.error(), c.error) << c.path;
         EXPECT_FALSE(file.commit()) << c.path;
     }
@@ -111,7 +109,7 @@ TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
     {
         FileReplacement file("C:/autoexec.bat");
         std::string big(100000, 'x');
-        std::fwrite(big.data(), 1, big.size(), file.stream());
+        file.write(big.data(), big.size());
         asExpected = !file.commit() && file.error() == EFBIG;
     }
     std::exit(asExpected ? 0 : 1);

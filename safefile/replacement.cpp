@@ -1,14 +1,17 @@
 #include "safefile/replacement.h"
 
+#include "safefile/links.h"
 #include "safefile/system_calls_internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace safefile {
@@ -21,22 +24,50 @@ void splitPath(const std::string& path, std::string& folder, std::string& base) 
     base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name beside `path` that nobody uses: .NAME.RANDOM.SUFFIX in the same folder, NAME cut short
-// enough for the folder's name limit.
+std::string folderOf(const std::string& path) {
+    std::string folder, base;
+    splitPath(path, folder, base);
+    return folder.empty() ? "." : folder;
+}
+
+// A name beside `path` that nobody uses: .NAME.PID.RANDOM.SUFFIX in the same folder, NAME cut
+// short enough for the folder's name limit. The process id lets a later replacement tell a file
+// left by a process that is gone.
 std::string siblingName(const std::string& path, const char* suffix) {
     static std::mt19937_64 random{std::random_device{}()};
     std::string folder, base;
     splitPath(path, folder, base);
-    char tail[32];
-    std::snprintf(tail, sizeof tail, ".%016llx.%s", (unsigned long long)random(), suffix);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".%ld.%016llx.%s", long(::getpid()),
+                  (unsigned long long)random(), suffix);
     return folder + "." + base.substr(0, 200) + tail;
 }
 
+// The process id in a name siblingName made, or 0 for any other name.
+pid_t leftoverOwner(const char* name) {
+    std::string n = name;
+    if (n.size() < 24 || n[0] != '.') return 0;
+    size_t end = n.size() - 4;
+    if (n.compare(end, 4, ".new") != 0 && n.compare(end, 4, ".old") != 0) return 0;
+    size_t randomDot = n.rfind('.', end - 1);
+    if (randomDot == std::string::npos || end - randomDot - 1 != 16) return 0;
+    for (size_t i = randomDot + 1; i < end; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(n[i]))) return 0;
+    size_t pidDot = n.rfind('.', randomDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0 || randomDot - pidDot - 1 == 0 ||
+        randomDot - pidDot - 1 > 9)
+        return 0;
+    long pid = 0;
+    for (size_t i = pidDot + 1; i < randomDot; ++i) {
+        if (n[i] < '0' || n[i] > '9') return 0;
+        pid = pid * 10 + (n[i] - '0');
+    }
+    return pid_t(pid);
+}
+
 void syncFolderOf(const std::string& path) {
-    std::string folder, base;
-    splitPath(path, folder, base);
     // A folder that cannot be synced changes nothing of what was replaced.
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -74,7 +105,9 @@ int readAll(int fd, std::string& content) {
     }
 }
 
-// Makes an open file hold exactly `content`, synced; 0 or errno.
+// Makes an open file hold exactly `content`, synced; 0 or errno. The file is only ever written
+// over and then cut: at no moment does it hold a byte that is in neither its old content nor
+// `content`.
 int overwrite(int fd, std::string_view content) {
     for (size_t done = 0; done < content.size();) {
         ssize_t n = sys::pwrite(fd, content.data() + done, content.size() - done, off_t(done));
@@ -88,17 +121,20 @@ int overwrite(int fd, std::string_view content) {
 }
 
 // Writes `content` into the regular file at path, keeping its inode; on failure the old content
-// is written back. 0 or the error.
-int writeIntoFile(const std::string& path, std::string_view content) {
+// is written back. With `expected`, the file must still be that one. 0 or the error.
+int writeIntoFile(const std::string& path, std::string_view content, const Identity* expected) {
     int fd = sys::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return errno;
+    if (fd < 0) return errno == ENOENT && expected ? changedSinceRead : errno;
     struct stat st;
     std::string old;
     int error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? notRegularFile : 0;
+    if (!error && expected && !(Identity::of(st) == *expected)) error = changedSinceRead;
     if (!error) error = readAll(fd, old);
-    // Room first, so that a full disk fails before anything of the file changes.
+    // Room first, so that a full disk fails before anything of the file changes. The size stays:
+    // growing the file here would show zero bytes past the old text until the write comes.
     if (!error && content.size() > old.size() &&
-        ::fallocate(fd, 0, 0, off_t(content.size())) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         error = errno;
     if (!error) {
         error = overwrite(fd, content);
@@ -108,8 +144,9 @@ int writeIntoFile(const std::string& path, std::string_view content) {
     return error;
 }
 
-// Keeps the file at path under a second name until a pair of replacements is done: a hard link,
-// or a copy with the same mode where the file system has none. The name, or empty with `error`.
+// Keeps what is at path under a second name until a pair of replacements is done: a hard link
+// (of a symbolic link, the link itself), or a copy with the same mode where the file system has
+// no hard links. The name, or empty with `error`.
 std::string keepBeside(const std::string& path, bool copy, int& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string keep = siblingName(path, "old");
@@ -118,12 +155,29 @@ std::string keepBeside(const std::string& path, bool copy, int& error) {
             if (errno == EEXIST) continue;
             copy = true; // no hard links here
         }
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            error = errno;
+            return {};
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::vector<char> to(PATH_MAX + 1);
+            ssize_t n = ::readlink(path.c_str(), to.data(), to.size() - 1);
+            if (n < 0) {
+                error = errno;
+                return {};
+            }
+            to[size_t(n)] = '\0';
+            if (::symlink(to.data(), keep.c_str()) == 0) return keep;
+            if (errno == EEXIST) continue;
+            error = errno;
+            return {};
+        }
         int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (in < 0) {
             error = errno;
             return {};
         }
-        struct stat st;
         std::string content;
         error = ::fstat(in, &st) != 0 ? errno : readAll(in, content);
         ::close(in);
@@ -153,7 +207,28 @@ std::string keepBeside(const std::string& path, bool copy, int& error) {
 } // namespace
 
 std::string errorText(int error) {
-    return error == notRegularFile ? "not a regular file" : std::strerror(error);
+    switch (error) {
+    case notRegularFile: return "not a regular file";
+    case changedSinceRead: return "changed since it was read";
+    default: return std::strerror(error);
+    }
+}
+
+Identity Identity::of(const struct stat& st) {
+    Identity id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    return id;
+}
+
+bool Identity::operator==(const Identity& other) const {
+    if (exists != other.exists) return false;
+    return !exists ||
+           (device == other.device && inode == other.inode && size == other.size &&
+            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
 }
 
 int createParentFolders(const std::string& path) {
@@ -166,93 +241,117 @@ int createParentFolders(const std::string& path) {
     return 0;
 }
 
-Replacement::Replacement(std::string path, const Options& options) : options_(options) {
-    if (path.empty()) {
-        fail(ENOENT);
-        return;
+void removeLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        pid_t pid = leftoverOwner(entry->d_name);
+        // A process id that is in use may belong to a process that has since taken it over:
+        // such a file stays, which is the safe mistake.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
-    target_ = std::move(path);
-    struct stat st;
-    if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // The file the link points to is replaced, and the link stays. A dangling link is not
-        // replaced by a file.
-        char* real = ::realpath(target_.c_str(), nullptr);
-        if (!real) {
-            fail(errno);
-            return;
-        }
-        target_ = real;
-        std::free(real);
+    ::closedir(dir);
+}
+
+Replacement::Replacement(std::string path, const Options& options) : options_(options) {
+    if (!findTarget(std::move(path))) return;
+    removeLeftovers(folderOf(target_));
+    if (!(options_.copyOf ? inspectCopyName() : inspectTarget())) return;
+    if (special_) return;
+    if (options_.copyOf) takeAttributesOf(*options_.copyOf);
+    createNewFile();
+}
+
+bool Replacement::findTarget(std::string path) {
+    if (path.empty()) return fail(ENOENT);
+    if (options_.copyOf) {
+        target_ = std::move(path);
+    } else {
+        FollowedPath followed = followLinks(path);
+        if (followed.error) return fail(followed.error);
+        target_ = followed.path;
+        // A dangling link is not replaced by a file.
+        struct stat st;
+        if (followed.viaLink && ::lstat(target_.c_str(), &st) != 0) return fail(errno);
     }
     std::string folder, base;
     splitPath(target_, folder, base);
-    if (base.empty()) {
-        fail(EISDIR);
-        return;
-    }
+    if (base.empty()) return fail(EISDIR);
     if (options_.createFolders) {
-        if (int error = createParentFolders(target_)) {
-            fail(error);
-            return;
-        }
+        if (int error = createParentFolders(target_)) return fail(error);
     }
+    return true;
+}
 
-    if (::stat(target_.c_str(), &st) == 0) {
-        existed_ = true;
-        if (S_ISDIR(st.st_mode)) {
-            fail(EISDIR);
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            if (!options_.writeIntoSpecial) {
-                fail(notRegularFile);
-                return;
-            }
-            // As cp does: a pipe or a device takes the bytes; it waits for a reader.
-            special_ = true;
-            fd_ = sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
-            if (fd_ < 0) fail(errno);
-            return;
-        }
-        // Opening for writing tells whether the process may write the file (mode, owner, an
-        // immutable flag), as the C library's output streams would.
-        int probe = sys::open(target_.c_str(),
-                              O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
-        if (probe < 0) {
-            fail(errno);
-            return;
-        }
-        int statError = ::fstat(probe, &st) != 0 ? errno : 0;
-        ::close(probe);
-        if (statError) {
-            fail(statError);
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            fail(notRegularFile);
-            return;
-        }
-        mode_ = st.st_mode & 07777;
-        uid_ = st.st_uid;
-        gid_ = st.st_gid;
-        ownerFromTarget_ = true;
-        inPlace_ = st.st_nlink > 1;
-    } else if (errno != ENOENT) {
-        fail(errno);
-        return;
-    } else {
+bool Replacement::inspectTarget() {
+    struct stat st;
+    if (::stat(target_.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fail(errno);
         mode_ = options_.newFileMode & ~currentUmask() & 07777;
+        return true;
     }
-    if (!options_.modeFrom.empty()) {
-        struct stat from;
-        if (::stat(options_.modeFrom.c_str(), &from) == 0 && S_ISREG(from.st_mode)) {
-            mode_ = from.st_mode & 07777;
-            uid_ = from.st_uid;
-            gid_ = from.st_gid;
-            ownerFromTarget_ = false;
-        }
+    existed_ = true;
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        if (!options_.writeIntoSpecial) return fail(notRegularFile);
+        // As cp does: a pipe or a device takes the bytes; it waits for a reader.
+        special_ = true;
+        fd_ = sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+        return fd_ >= 0 || fail(errno);
     }
+    // Opening for writing tells whether the process may write the file (mode, owner, an
+    // immutable flag), as the C library's output streams would.
+    int probe =
+        sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+    if (probe < 0) return fail(errno);
+    int statError = ::fstat(probe, &st) != 0 ? errno : 0;
+    ::close(probe);
+    if (statError) return fail(statError);
+    if (!S_ISREG(st.st_mode)) return fail(notRegularFile);
+    mode_ = st.st_mode & 07777;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
+    attributesFromTarget_ = true;
+    inPlace_ = st.st_nlink > 1;
+    // Attributes that cannot be read cannot be given to a new file: the file is written into.
+    if (readExtendedAttributes(target_, attributes_) != 0) inPlace_ = true;
+    return true;
+}
 
+bool Replacement::inspectCopyName() {
+    struct stat st;
+    if (::lstat(target_.c_str(), &st) != 0) return errno == ENOENT || fail(errno);
+    existed_ = true;
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (S_ISLNK(st.st_mode)) return true; // the link is replaced, wherever it points
+    if (!S_ISREG(st.st_mode)) return fail(notRegularFile);
+    int probe =
+        sys::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+    if (probe < 0) return fail(errno);
+    ::close(probe);
+    return true;
+}
+
+void Replacement::takeAttributesOf(const std::string& original) {
+    struct stat from;
+    if (original.empty() || ::stat(original.c_str(), &from) != 0 || !S_ISREG(from.st_mode) ||
+        readExtendedAttributes(original, attributes_) != 0) {
+        // No original to take from: a new file, or one whose attributes are unknown, gets the
+        // mode for new files and no attributes.
+        attributes_.clear();
+        mode_ = options_.newFileMode & ~currentUmask() & 07777;
+        return;
+    }
+    mode_ = from.st_mode & 07777;
+    uid_ = from.st_uid;
+    gid_ = from.st_gid;
+}
+
+bool Replacement::createNewFile() {
     holdSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = siblingName(target_, "new");
@@ -260,14 +359,12 @@ Replacement::Replacement(std::string path, const Options& options) : options_(op
         fd_ = sys::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) {
-        temp_.clear();
-        fail(errno);
-    }
+    if (fd_ >= 0) return true;
+    temp_.clear();
+    return fail(errno);
 }
 
 Replacement::~Replacement() {
-    if (stream_) std::fclose(stream_);
     if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
     if (signalsHeld_) ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
@@ -297,53 +394,77 @@ bool Replacement::write(const void* data, size_t count) {
     return true;
 }
 
-FILE* Replacement::stream() {
-    if (error_) return nullptr;
-    if (!stream_) {
-        cookie_io_functions_t functions = {};
-        functions.write = [](void* cookie, const char* data, size_t count) -> ssize_t {
-            auto* self = static_cast<Replacement*>(cookie);
-            if (self->write(data, count)) return ssize_t(count);
-            errno = self->error_ > 0 ? self->error_ : EIO;
-            return -1;
-        };
-        stream_ = ::fopencookie(this, "wb", functions);
-        if (!stream_) fail(errno);
-    }
-    return stream_;
-}
-
 bool Replacement::prepare() {
     if (prepared_ || error_) return !error_;
-    if (stream_ && std::fflush(stream_) != 0) fail(errno ? errno : EIO);
-    if (error_) return false;
     if (!special_) {
-        struct stat st;
-        if (::fstat(fd_, &st) != 0) return fail(errno);
-        // The owner first: a change of owner clears the set-user-ID bits that the mode sets.
-        uid_t uid = uid_ == uid_t(-1) || uid_ == st.st_uid ? uid_t(-1) : uid_;
-        gid_t gid = gid_ == gid_t(-1) || gid_ == st.st_gid ? gid_t(-1) : gid_;
-        if ((uid != uid_t(-1) || gid != gid_t(-1)) && sys::fchown(fd_, uid, gid) != 0) {
-            if (ownerFromTarget_) {
-                // Only root gives a file away: the file keeps its owner by being written into.
-                inPlace_ = true;
-            } else if (gid == gid_t(-1) || sys::fchown(fd_, uid_t(-1), gid) != 0) {
-                // A copy that cannot have its original's group gives a group no access.
-                if (gid != gid_t(-1)) mode_ &= ~mode_t(070);
-            }
-        }
-        if (!inPlace_ && (st.st_mode & 07777) != mode_ && sys::fchmod(fd_, mode_) != 0)
-            return fail(errno);
+        if (!inPlace_ && !giveAttributes()) return false;
         if (sys::fsync(fd_) != 0) return fail(errno);
     }
     prepared_ = true;
     return true;
 }
 
+bool Replacement::giveAttributes() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return fail(errno);
+    // The owner first: a change of owner clears the set-user-ID bits that the mode sets.
+    uid_t uid = uid_ == uid_t(-1) || uid_ == st.st_uid ? uid_t(-1) : uid_;
+    gid_t gid = gid_ == gid_t(-1) || gid_ == st.st_gid ? gid_t(-1) : gid_;
+    bool groupGiven = true;
+    if ((uid != uid_t(-1) || gid != gid_t(-1)) && sys::fchown(fd_, uid, gid) != 0) {
+        if (attributesFromTarget_) {
+            // Only root gives a file away: the file keeps its owner by being written into.
+            inPlace_ = true;
+            return true;
+        }
+        groupGiven = gid == gid_t(-1) || sys::fchown(fd_, uid_t(-1), gid) == 0;
+    }
+    // A new file may have inherited an ACL from its folder's default one; the file it stands
+    // for has its own, or none.
+    if (::fremovexattr(fd_, accessAclName) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        if (attributesFromTarget_) {
+            inPlace_ = true;
+            return true;
+        }
+        groupGiven = false;
+    }
+    // A copy that cannot have its original's group gives a group no access.
+    mode_t mode = groupGiven ? mode_ : mode_ & ~mode_t(070);
+    if (sys::fchmod(fd_, mode) != 0) return fail(errno);
+    for (const ExtendedAttribute& a : attributes_) {
+        bool acl = a.name == accessAclName;
+        if (acl && !groupGiven) continue; // its group entry would name the wrong group
+        if (sys::fsetxattr(fd_, a.name.c_str(), a.value.data(), a.value.size()) == 0) continue;
+        if (attributesFromTarget_) {
+            inPlace_ = true;
+            return true;
+        }
+        // A copy without its original's ACL: the group bits are the ACL's mask, which may be
+        // wider than the group's own entry.
+        if (acl && sys::fchmod(fd_, mode & ~mode_t(070)) != 0) return fail(errno);
+    }
+    return true;
+}
+
+bool Replacement::stillExpected() {
+    if (!options_.expected) return true;
+    struct stat st;
+    Identity now;
+    if (::lstat(target_.c_str(), &st) == 0) {
+        now = Identity::of(st);
+        if (!S_ISREG(st.st_mode)) now.inode = 0;
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+    return now == *options_.expected || fail(changedSinceRead);
+}
+
 bool Replacement::writeInPlace() {
     std::string content;
     if (int error = readAll(fd_, content)) return fail(error);
-    if (int error = writeIntoFile(target_, content)) return fail(error);
+    const Identity* expected = options_.expected ? &*options_.expected : nullptr;
+    if (expected && !expected->exists) return fail(changedSinceRead);
+    if (int error = writeIntoFile(target_, content, expected)) return fail(error);
     return true;
 }
 
@@ -357,6 +478,7 @@ bool Replacement::commit() {
     } else if (inPlace_) {
         if (!writeInPlace()) return false;
     } else {
+        if (!stillExpected()) return false;
         if (sys::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
         temp_.clear();
         syncFolderOf(target_);
@@ -379,17 +501,20 @@ bool commitBoth(Replacement& first, Replacement& second) {
     }
     if (!second.commit()) {
         // The earlier file goes back where it was.
+        int error = 0;
         if (keep.empty()) {
-            ::unlink(first.target_.c_str());
+            if (sys::unlink(first.target_.c_str()) != 0) error = errno;
         } else if (first.inPlace_) {
             int fd = ::open(keep.c_str(), O_RDONLY | O_CLOEXEC);
             std::string old;
-            if (fd >= 0 && readAll(fd, old) == 0 && writeIntoFile(first.target_, old) == 0)
-                ::unlink(keep.c_str());
+            error = fd < 0 ? errno : readAll(fd, old);
+            if (!error) error = writeIntoFile(first.target_, old, nullptr);
+            if (!error) ::unlink(keep.c_str());
             if (fd >= 0) ::close(fd);
-        } else {
-            ::rename(keep.c_str(), first.target_.c_str());
+        } else if (sys::rename(keep.c_str(), first.target_.c_str()) != 0) {
+            error = errno; // the kept file stays, and goes with the leftovers once this process has
         }
+        first.putBackError_ = error;
         syncFolderOf(first.target_);
         return false;
     }

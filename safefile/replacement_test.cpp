@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,9 +40,9 @@ Options withNewFileMode(mode_t mode) {
     o.newFileMode = mode;
     return o;
 }
-Options withModeFrom(const std::string& file) {
+Options asCopyOf(const std::string& file) {
     Options o;
-    o.modeFrom = file;
+    o.copyOf = file;
     return o;
 }
 Options creatingFolders() {
@@ -102,7 +103,7 @@ TEST(ReplacementTest, CreatesFoldersOnlyWhenAsked) {
 }
 
 // Everything a replaced file is the user's by: mode, owner and group, its hard links; and a
-// backup made with modeFrom is as private as its original. Runs as root, as CI does, to give
+// backup made as a copy (copyOf) is as private as its original. Runs as root, as CI does, to give
 // files to another owner; the other-user cases are below.
 TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files another owner";
@@ -133,9 +134,8 @@ TEST(ReplacementTest, ReplacedFileStaysTheUsersFile) {
         }
         ino_t inode = statOf(file).st_ino;
 
-        ASSERT_EQ(
-            replaceFile(folder / "autoexec.zqb", "a longer old content\r\n", withModeFrom(file)),
-            0);
+        ASSERT_EQ(replaceFile(folder / "autoexec.zqb", "a longer old content\r\n", asCopyOf(file)),
+                  0);
         ASSERT_EQ(replaceFile(file, "new"), 0);
         struct stat st = statOf(file), backup = statOf(folder / "autoexec.zqb");
         EXPECT_EQ(readFile(file), "new");
@@ -361,6 +361,168 @@ TEST(ReplacementTest, SignalWaitsUntilTheNewFileIsGone) {
         EXPECT_EQ(readFile(folder / "autoexec.bat"), commit ? "new" : "old");
         EXPECT_EQ(listFolder(folder.path()), "autoexec.bat");
     }
+}
+
+// What getfacl says of a file's ACL (owner, group, entries, mask), or "" when it cannot tell.
+std::string aclOf(const std::string& path) {
+    std::string command = "getfacl --omit-header --absolute-names '" + path + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string text;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    return ::pclose(pipe) == 0 ? text : "";
+}
+
+std::string attributeOf(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t n = ::lgetxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "-" : std::string(value, size_t(n));
+}
+
+// The ACL and the extended attributes of the user's file stay with it, whether it is replaced
+// by a new file or written in place, and a copy of it takes them; a copy that cannot have the
+// ACL gives the group nothing rather than the ACL's mask.
+TEST(ReplacementTest, AclAndAttributesAreKept) {
+    TempFolder folder;
+    const std::string probe = folder / "probe";
+    writeFile(probe, "");
+    if (std::system(("setfacl -m g::-,u:nobody:rw '" + probe + "' 2>/dev/null").c_str()) != 0 ||
+        ::lsetxattr(probe.c_str(), "user.kirnex", "x", 1, 0) != 0)
+        GTEST_SKIP() << "the file system under " << folder.path()
+                     << " refuses ACLs or user attributes (or setfacl is missing)";
+    struct Case {
+        const char* what;
+        bool hardLink;   // the user's file has a second name: written in place
+        bool copy;       // the replaced file is a copy of the user's file
+        bool aclRefused; // setting the ACL on the new file fails
+        bool attribute;  // the user's file has a user attribute too
+    } cases[] = {
+        {"user's file, replaced by a new one", false, false, false, true},
+        {"user's file with a second hard link, written in place", true, false, false, true},
+        {"copy of the user's file", false, true, false, true},
+        {"copy that cannot have the ACL", false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = folder / "autoexec.bat", copy = folder / "autoexec.zqb";
+        ::unlink(file.c_str());
+        ::unlink(copy.c_str());
+        ::unlink((folder / "second").c_str());
+        writeFile(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        // The group has no access, but the mask (shown as the group bits) gives rw.
+        ASSERT_EQ(std::system(("setfacl -m g::-,u:nobody:rw '" + file + "'").c_str()), 0);
+        if (c.attribute) {
+            ASSERT_EQ(::lsetxattr(file.c_str(), "user.kirnex", "a note", 6, 0), 0);
+        }
+        if (c.hardLink) {
+            ASSERT_EQ(::link(file.c_str(), (folder / "second").c_str()), 0);
+        }
+        const std::string acl = aclOf(file);
+        ASSERT_NE(acl.find("group::---"), std::string::npos) << acl;
+        ino_t inode = statOf(file).st_ino;
+        std::string written = c.copy ? copy : file;
+        {
+            std::unique_ptr<InjectedFault> fault;
+            if (c.aclRefused) fault = std::make_unique<InjectedFault>(Call::setxattr, EOPNOTSUPP);
+            ASSERT_EQ(replaceFile(written, "new", c.copy ? asCopyOf(file) : Options{}), 0);
+            if (fault) {
+                EXPECT_TRUE(fault->hit());
+            }
+        }
+        EXPECT_EQ(readFile(written), "new");
+        if (c.aclRefused) {
+            EXPECT_EQ(statOf(written).st_mode & 07777, 0600u) << "never wider than the original";
+            EXPECT_EQ(aclOf(written).find("nobody"), std::string::npos);
+        } else {
+            EXPECT_EQ(aclOf(written), acl);
+            EXPECT_EQ(statOf(written).st_mode & 07777, 0660u);
+        }
+        EXPECT_EQ(attributeOf(written, "user.kirnex"), c.attribute ? "a note" : "-");
+        if (c.hardLink) {
+            EXPECT_EQ(statOf(file).st_ino, inode);
+        }
+    }
+}
+
+// A kill -9 in the middle of an in-place write (a file with two hard links) leaves the old text,
+// or the new one over the old: never bytes that are in neither, such as zeros past the old text.
+struct KillPoint {
+    Call call;
+    int skip;
+};
+KillPoint killPoint;
+int killAtPoint(Call call) {
+    if (call == killPoint.call && killPoint.skip-- == 0) ::raise(SIGKILL);
+    return 0;
+}
+
+[[noreturn]] void writeInPlaceUntilKilled(const std::string& file, const std::string& text,
+                                          KillPoint at) {
+    killPoint = at;
+    setFaultHook(killAtPoint);
+    replaceFile(file, text);
+    std::_Exit(0); // not reached
+}
+
+TEST(ReplacementTest, InPlaceWriteCutByAKillLeavesNoByteOfNeitherText) {
+    const std::string old = "@ECHO OFF\r\nPROMPT $P$G\r\n";
+    const std::string longer = old + std::string(100000, 'x') + "\r\n";
+    const std::string shorter = "REM\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        KillPoint at;
+        std::string after;
+    } cases[] = {
+        // The new file's own write is write 0; the in-place write is write 1.
+        {"growing, killed before the first write into the file", longer, {Call::write, 1}, old},
+        {"growing, killed after the first write into the file",
+         longer,
+         {Call::truncate, 0},
+         longer},
+        {"shrinking, killed after the first write into the file",
+         shorter,
+         {Call::truncate, 0},
+         shorter + old.substr(shorter.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::string file = folder / "autoexec.bat";
+        writeFile(file, old);
+        ASSERT_EQ(::link(file.c_str(), (folder / "second").c_str()), 0);
+        EXPECT_EXIT(writeInPlaceUntilKilled(file, c.text, c.at), ::testing::KilledBySignal(SIGKILL),
+                    "");
+        std::string after = readFile(file);
+        EXPECT_EQ(after.size(), c.after.size());
+        EXPECT_TRUE(after == c.after) << "the file is not what the kill should leave";
+        EXPECT_EQ(after.find('\0'), std::string::npos) << "zero bytes in the file";
+    }
+}
+
+// New and kept files carry the process id in their names: those of a process that is gone are
+// removed by the next replacement in the folder; those of a live process, and other names, stay.
+TEST(ReplacementTest, LeftoversOfADeadProcessAreRemoved) {
+    TempFolder folder;
+    pid_t dead = ::fork();
+    if (dead == 0) std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string hex = ".0123456789abcdef";
+    const std::string deadNew = ".autoexec.zqb." + std::to_string(dead) + hex + ".new";
+    const std::string deadOld = ".autoexec.zqb." + std::to_string(dead) + hex + ".old";
+    const std::string alive = ".autoexec.zqb." + std::to_string(::getppid()) + hex + ".new";
+    const std::string other = ".autoexec.zqb.notapid" + hex + ".new";
+    for (const std::string& name : {deadNew, deadOld, alive, other})
+        writeFile(folder / name, "left behind");
+    const std::string deadLink = ".autoexec.bat." + std::to_string(dead) + hex + ".new";
+    ASSERT_EQ(::symlink("autoexec.bat", (folder / deadLink).c_str()), 0);
+    ASSERT_EQ(replaceFile(folder / "autoexec.bat", "new"), 0);
+    EXPECT_EQ(listFolder(folder.path()), ".autoexec.zqb." + std::to_string(::getppid()) + hex +
+                                             ".new " + other + " autoexec.bat");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace safefile {
@@ -55,6 +56,12 @@ int fchown(int fd, uid_t uid, gid_t gid) {
 }
 int ftruncate(int fd, off_t length) {
     return injected(Call::truncate) ? -1 : ::ftruncate(fd, length);
+}
+int unlink(const char* path) {
+    return injected(Call::unlink) ? -1 : ::unlink(path);
+}
+int fsetxattr(int fd, const char* name, const void* value, size_t size) {
+    return injected(Call::setxattr) ? -1 : ::fsetxattr(fd, name, value, size, 0);
 }
 
 } // namespace sys

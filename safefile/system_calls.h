@@ -5,7 +5,19 @@
 
 namespace safefile {
 
-enum class Call { open, write, fsync, rename, link, fchmod, fchown, truncate, count };
+enum class Call {
+    open,
+    write,
+    fsync,
+    rename,
+    link,
+    fchmod,
+    fchown,
+    truncate,
+    unlink,
+    setxattr,
+    count
+};
 
 // Consulted before each call: 0 lets the call run, anything else is the errno it fails with.
 // Null (the default) lets every call run.

@@ -15,5 +15,7 @@ int link(const char* from, const char* to);
 int fchmod(int fd, mode_t mode);
 int fchown(int fd, uid_t uid, gid_t gid);
 int ftruncate(int fd, off_t length);
+int unlink(const char* path);
+int fsetxattr(int fd, const char* name, const void* value, size_t size);
 
 } // namespace safefile::sys

@@ -1,12 +1,9 @@
 #include "sysconf/autoexec_dialog.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "dos/file_replacement.h"
-#include "safefile/replacement.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/file_editor.h"
@@ -18,22 +15,24 @@
 
 namespace {
 
+// The startup file: loaded into both panes, replaced by Save changes.
 constexpr const char* autoexecFile = "C:/autoexec.bat";
-constexpr const char* startupFile = "c:/autoexec.bat";
 constexpr const char* backupFile = "c:/autoexec.zqb";
 
 // Posted as the dialog starts: the box that says C:/autoexec.bat could not be
 // read comes over the dialog, before the user acts.
 constexpr ushort cmReportReadError = 10002;
 
-// Writes the editor's text around its gap into the replacement; the
-// replacement keeps any error.
-void writeEditor(TFileEditor* editor, dos::FileReplacement& file) {
-    if (FILE* stream = file.stream()) {
-        TAutoexecDialog::writeChunks(stream, editor->buffer, editor->curPtr);
-        TAutoexecDialog::writeChunks(stream, editor->buffer + editor->curPtr + editor->gapLen,
-                                     editor->bufLen - editor->curPtr);
-    }
+// The editor's text as it lies around its gap.
+dos::Text textOf(const TFileEditor* editor) {
+    return {std::string_view(editor->buffer, editor->curPtr),
+            std::string_view(editor->buffer + editor->curPtr + editor->gapLen,
+                             editor->bufLen - editor->curPtr)};
+}
+
+// How the error boxes name the file a save could not write or put back.
+const char* savedName(dos::SaveOutcome::File file) {
+    return file == dos::SaveOutcome::copy ? backupFile : "c:/autoexec.bat";
 }
 
 // The C library's format: \r\n is CR LF, each %% one percent sign.
@@ -141,11 +140,17 @@ ushort TAutoexecDialog::run() {
 bool TAutoexecDialog::carryOut(ushort command) {
     bool changes = command == cmSaveChanges;
     if (!changes && command != cmSaveBackup) return false;
-    if (!panesLoaded() || !(changes ? saveBoth() : saveBackup())) return false;
-    messageBox(changes ? "Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
-                         "saved as autoexec.zqb "
-                       : "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
-                         "unaltered.",
+    bool backupKept = false;
+    if (!panesLoaded() ||
+        !(changes ? saveBoth(backupKept) : saveEditor(proposedEditor, backupFile)))
+        return false;
+    messageBox(!changes ? "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left "
+                          "unaltered."
+               : backupKept
+                   ? "Changes have been saved to autoexec.bat. There was no autoexec.bat before, "
+                     "so autoexec.zqb is left unaltered."
+                   : "Changes have been saved to autoexec.bat. Your old autoexec.bat file is "
+                     "saved as autoexec.zqb ",
                mfInformation | mfOKButton);
     return true;
 }
@@ -211,53 +216,63 @@ bool TAutoexecDialog::panesLoaded() {
     return false;
 }
 
-void TAutoexecDialog::reportSaveError(const char* fileName, int error) {
-    std::string text =
-        std::string("Could not save ") + fileName + ": " + safefile::errorText(error);
-    messageBox(text.c_str(), mfError | mfOKButton);
+safefile::Identity TAutoexecDialog::loadedIdentity() const {
+    const TEditorReadResult& read = currentEditor->lastReadResult();
+    safefile::Identity loaded;
+    if (read.outcome != TEditorReadResult::read) return loaded; // there was no file
+    loaded.exists = true;
+    loaded.device = read.device;
+    loaded.inode = read.inode;
+    loaded.size = read.size;
+    loaded.modified = read.modified;
+    return loaded;
 }
 
-bool TAutoexecDialog::saveBackup() {
-    // The backup is as private as the file it stands for.
-    int error = saveEditor(proposedEditor, backupFile, autoexecFile);
-    if (error) reportSaveError(backupFile, error);
-    return error == 0;
-}
-
-bool TAutoexecDialog::saveBoth() {
-    const char* failed = nullptr;
-    int error = 0;
-    {
-        dos::FileReplacement backup(backupFile, autoexecFile), startup(startupFile);
-        writeEditor(currentEditor, backup);
-        writeEditor(proposedEditor, startup);
-        if (!safefile::commitBoth(backup, startup)) {
-            failed = backup.error() ? backupFile : startupFile;
-            error = backup.error() ? backup.error() : startup.error();
-        }
-    } // no new file is left while the box waits for the user
-    if (failed) reportSaveError(failed, error);
-    return !failed;
-}
-
-int TAutoexecDialog::saveEditor(TFileEditor* editor, const char* fileName, const char* modeFrom) {
-    dos::FileReplacement file(fileName, modeFrom);
-    writeEditor(editor, file);
-    file.commit();
-    return file.error();
-}
-
-bool TAutoexecDialog::writeChunks(FILE* stream, const char* data, uint32_t count) {
-    while (count != 0) {
-        // The stream's write takes a signed 32-bit count.
-        uint32_t n = std::min<uint32_t>(count, 2147483647u);
-        errno = 0;
-        if (std::fwrite(data, 1, n, stream) != n) {
-            if (errno == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        count -= n;
+bool TAutoexecDialog::reportNotSaved(const dos::SaveOutcome& outcome) {
+    std::string text;
+    switch (outcome.result) {
+    case dos::SaveOutcome::saved: return true;
+    case dos::SaveOutcome::unreadable:
+        text = std::string("Could not read ") + autoexecFile + ": " +
+               safefile::errorText(outcome.error);
+        break;
+    case dos::SaveOutcome::changed:
+        text = std::string(autoexecFile) +
+               " was changed by another program after it was loaded; nothing was saved.";
+        break;
+    case dos::SaveOutcome::sameFile:
+        text = std::string(autoexecFile) + " and " + backupFile +
+               " are the same file; nothing was saved.";
+        break;
+    case dos::SaveOutcome::failed:
+        text = std::string("Could not save ") + savedName(outcome.file) + ": " +
+               safefile::errorText(outcome.error);
+        if (outcome.notPutBack != dos::SaveOutcome::none)
+            text += std::string("; ") + savedName(outcome.notPutBack) +
+                    " could not be put back: " + safefile::errorText(outcome.putBackError);
+        break;
     }
-    return true;
+    messageBox(text.c_str(), mfError | mfOKButton);
+    return false;
+}
+
+bool TAutoexecDialog::saveEditor(TFileEditor* editor, const char* fileName) {
+    dos::SaveRequest request;
+    request.original = autoexecFile;
+    request.loaded = loadedIdentity();
+    request.copy = fileName;
+    request.copyText = textOf(editor);
+    return reportNotSaved(dos::saveUserFile(request));
+}
+
+bool TAutoexecDialog::saveBoth(bool& backupKept) {
+    dos::SaveRequest request;
+    request.original = autoexecFile;
+    request.loaded = loadedIdentity();
+    request.copy = backupFile;
+    request.copyText = textOf(currentEditor);
+    request.newText = textOf(proposedEditor);
+    dos::SaveOutcome outcome = dos::saveUserFile(request);
+    backupKept = !outcome.copySaved;
+    return reportNotSaved(outcome);
 }

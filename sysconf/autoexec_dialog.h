@@ -9,16 +9,17 @@
 //
 // Files are written whole or not at all, and Save changes writes both files
 // or neither; a save that fails says why in an error box and the dialog stays
-// open. C:/autoexec.bat that cannot be read (or is no regular file) is said
-// so in an error box as the dialog opens, and both saves refuse. When the
-// screen changes size, the dialog and its controls follow it.
+// open. A save refuses when C:/autoexec.bat is no longer the file that was
+// loaded, or is a link to c:/autoexec.zqb. C:/autoexec.bat that cannot be
+// read (or is no regular file) is said so in an error box as the dialog
+// opens, and both saves refuse. When the screen changes size, the dialog and
+// its controls follow it.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
 
+#include "dos/file_replacement.h"
 #include "tv/dialog.h"
 
 class TFileEditor;
@@ -57,14 +58,11 @@ public:
     // show when C:/autoexec.bat could not be read, then carryOut.
     bool takeAnswer(ushort command);
 
-    // Writes the editor's text to fileName, byte for byte, whole or not at all;
-    // with modeFrom, the file takes that file's permission bits. 0, or why not
-    // (an errno or safefile::notRegularFile).
-    static int saveEditor(TFileEditor* editor, const char* fileName,
-                          const char* modeFrom = nullptr);
-    // Writes count bytes in pieces the stream's write takes; false, with errno
-    // set, when a write falls short.
-    static bool writeChunks(FILE* stream, const char* data, uint32_t count);
+    // Saves the editor's text as fileName, a copy of C:/autoexec.bat beside
+    // it (its mode, owner, ACL and attributes), after making sure that
+    // C:/autoexec.bat is still the file the dialog loaded; says why not in an
+    // error box. True when it was saved.
+    bool saveEditor(TFileEditor* editor, const char* fileName);
 
     TScrollBar* currentHScrollBar;
     TScrollBar* currentVScrollBar;
@@ -82,11 +80,14 @@ private:
     bool panesLoaded();
     // The box that says why C:/autoexec.bat could not be read.
     void reportReadError();
-    // Save as backup, or shows why not; true when it worked.
-    bool saveBackup();
     // Save changes: the left pane to c:/autoexec.zqb and the right one to
     // c:/autoexec.bat, both or neither; shows why not; true when it worked.
-    bool saveBoth();
-    void reportSaveError(const char* fileName, int error);
+    // Where there was no autoexec.bat, an existing autoexec.zqb is kept and
+    // `backupKept` set.
+    bool saveBoth(bool& backupKept);
+    // What C:/autoexec.bat was when the left pane loaded it.
+    safefile::Identity loadedIdentity() const;
+    // The error box for a save that did not happen; false.
+    bool reportNotSaved(const dos::SaveOutcome& outcome);
     void pairScrollBars(TEvent& event);
 };

@@ -75,10 +75,16 @@ TEditorReadResult TFileEditor::readHostFile(const char* fileName,
         if (n == 0) break;
         length += size_t(n);
     }
+    int statError = ::fstat(fd, &st) != 0 ? errno : 0;
     ::close(fd);
+    if (statError) return failedWith(statError);
     TEditorReadResult r;
     r.outcome = TEditorReadResult::read;
     r.length = length;
+    r.device = st.st_dev;
+    r.inode = st.st_ino;
+    r.size = off_t(length);
+    r.modified = st.st_mtim;
     return r;
 }
 

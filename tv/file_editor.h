@@ -12,9 +12,11 @@
 // start-up with TFileEditor::setFileSource.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "tv/editor.h"
 
@@ -24,6 +26,12 @@ struct TEditorReadResult {
     Outcome outcome = failed;
     size_t length = 0; // bytes read, for `read`
     int error = 0;     // errno, for `failed`
+    // For `read`: which file was read (device, inode), its length as read and the time it was last
+    // modified, so that a save can tell the file is still the one read.
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
 };
 
 // An empty function falls back to the default.
@@ -54,6 +62,8 @@ public:
     // Why the last load failed, for a message ("not a regular file" or the C
     // library's text for the error); empty when it did not.
     std::string readError() const;
+    // What the last load came to.
+    const TEditorReadResult& lastReadResult() const { return lastRead; }
 
     std::string fileName;
 

@@ -61,6 +61,8 @@ const char* callName(Call call) {
     case Call::fchmod: return "fchmod";
     case Call::fchown: return "fchown";
     case Call::truncate: return "ftruncate";
+    case Call::unlink: return "unlink";
+    case Call::setxattr: return "fsetxattr";
     case Call::count: break;
     }
     return "?";
