@@ -20,6 +20,7 @@
 #include "tv/driver.h"
 #include "tv/platform/key_decoder.h"
 #include "tv/platform/screen_writer.h"
+#include "tv/platform/terminal_signals.h"
 
 // What the driver takes from the process's environment. The program reads it
 // once, at start-up; tests pass their own.
@@ -40,7 +41,9 @@ public:
     // Takes the terminal: raw mode, alternate screen, mouse reporting, hidden
     // cursor. Sets the locale for characters (LC_CTYPE) from the settings. On
     // failure returns false and puts one sentence into `error`; the terminal is
-    // left untouched then.
+    // left untouched then. Once open, a terminal whose modes cannot be set any
+    // more is given back, with a line on standard error, and the process ends
+    // with exit code 3.
     bool open(const TTerminalSettings& settings, std::string& error);
 
     TPoint size() const override { return size_; }
@@ -56,18 +59,18 @@ public:
 private:
     void setLocale(const std::string& ctypeLocale);
     bool loadTerminal(const TTerminalSettings& settings, std::string& error);
-    void prepareSignalRestore();
-    void installSignalHandlers();
     void readSize();
     void writeAll(const std::string& bytes);
-    void setRaw();
+    bool setModes(const termios& modes);
     termios rawModes() const;
     termios quietModes() const;
     // Reads what the terminal has sent, waiting up to waitMs for it; never
     // waits once poll has seen it.
     void readInput(int waitMs);
-    void claimFromBackground();
     [[noreturn]] void hangUp();
+    // The terminal's modes cannot be set: it is given back, as far as it
+    // can be, and the process ends as after a fatal error.
+    [[noreturn]] void loseTerminal();
 
     int in_, out_;
     bool open_ = false, suspended_ = false;
@@ -76,8 +79,8 @@ private:
     TPoint size_{80, 24};
     TPoint fallbackSize_{80, 24};
     termios original_{};
-    int wakeRead_ = -1;
     std::string enterBytes_, leaveBytes_, suspendBytes_, resumeBytes_;
     std::unique_ptr<TScreenWriter> writer_;
     TKeyDecoder decoder_;
+    TTerminalSignals signals_;
 };
