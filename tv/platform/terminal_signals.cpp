@@ -386,10 +386,11 @@ void TTerminalSignals::uninstall() {
         if (installedFatal[sig] && tv::sys::sigaction(sig, nullptr, &now) == 0 &&
             !(now.sa_flags & SA_SIGINFO) && now.sa_handler == onFatalSignal &&
             tv::sys::sigaction(sig, &previousFatal[sig], nullptr) != 0) {
-            std::string what =
-                std::string("The handling of SIG") +
-                (sigabbrev_np(sig) ? sigabbrev_np(sig) : std::to_string(sig).c_str()) +
-                " cannot be put back";
+            const char* abbreviation = sigabbrev_np(sig);
+            std::string what = "The handling of " +
+                               (abbreviation ? std::string("SIG") + abbreviation
+                                             : "signal " + std::to_string(sig)) +
+                               " cannot be put back";
             report(what.c_str(), errno);
         }
         installedFatal[sig] = false;
