@@ -1,7 +1,9 @@
 // The driver for a real terminal: shows the screen on the terminal the process
 // runs in and reads its keyboard and mouse. It speaks to the terminal through
-// its terminfo description and writes every byte itself (no curses windows):
-// the screen writer decides what to write, the key decoder reads the input.
+// its terminfo description (TTerminfo) and writes every byte itself (no curses
+// windows): the screen writer decides what to write, the key decoder reads the
+// input, and TTerminalSignals gives the terminal back and takes it again when
+// signals and stops come.
 //
 // Use: construct, open() (false means no usable terminal: print the error,
 // give up), flush and read events, shutdown() at the end. The terminal is also
