@@ -1,7 +1,9 @@
 // The driver for a real terminal: shows the screen on the terminal the process
 // runs in and reads its keyboard and mouse. It speaks to the terminal through
-// its terminfo description and writes every byte itself (no curses windows):
-// the screen writer decides what to write, the key decoder reads the input.
+// its terminfo description (TTerminfo) and writes every byte itself (no curses
+// windows): the screen writer decides what to write, the key decoder reads the
+// input, and TTerminalSignals gives the terminal back and takes it again when
+// signals and stops come.
 //
 // Use: construct, open() (false means no usable terminal: print the error,
 // give up), flush and read events, shutdown() at the end. The terminal is also
@@ -20,6 +22,7 @@
 #include "tv/driver.h"
 #include "tv/platform/key_decoder.h"
 #include "tv/platform/screen_writer.h"
+#include "tv/platform/terminal_signals.h"
 
 // What the driver takes from the process's environment. The program reads it
 // once, at start-up; tests pass their own.
@@ -40,7 +43,9 @@ public:
     // Takes the terminal: raw mode, alternate screen, mouse reporting, hidden
     // cursor. Sets the locale for characters (LC_CTYPE) from the settings. On
     // failure returns false and puts one sentence into `error`; the terminal is
-    // left untouched then.
+    // left untouched then. Once open, a terminal whose modes cannot be set any
+    // more is given back, with a line on standard error, and the process ends
+    // with exit code 3.
     bool open(const TTerminalSettings& settings, std::string& error);
 
     TPoint size() const override { return size_; }
@@ -56,18 +61,18 @@ public:
 private:
     void setLocale(const std::string& ctypeLocale);
     bool loadTerminal(const TTerminalSettings& settings, std::string& error);
-    void prepareSignalRestore();
-    void installSignalHandlers();
     void readSize();
     void writeAll(const std::string& bytes);
-    void setRaw();
+    bool setModes(const termios& modes);
     termios rawModes() const;
     termios quietModes() const;
     // Reads what the terminal has sent, waiting up to waitMs for it; never
     // waits once poll has seen it.
     void readInput(int waitMs);
-    void claimFromBackground();
     [[noreturn]] void hangUp();
+    // The terminal's modes cannot be set: it is given back, as far as it
+    // can be, and the process ends as after a fatal error.
+    [[noreturn]] void loseTerminal();
 
     int in_, out_;
     bool open_ = false, suspended_ = false;
@@ -76,8 +81,8 @@ private:
     TPoint size_{80, 24};
     TPoint fallbackSize_{80, 24};
     termios original_{};
-    int wakeRead_ = -1;
     std::string enterBytes_, leaveBytes_, suspendBytes_, resumeBytes_;
     std::unique_ptr<TScreenWriter> writer_;
     TKeyDecoder decoder_;
+    TTerminalSignals signals_;
 };

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tv/platform/system_calls.h"
+
 namespace {
 
 const std::string smcup = "\x1b[?1049h", rmcup = "\x1b[?1049l";
@@ -908,6 +910,237 @@ TEST_F(TerminalDriverTest, LongRestoreBytesAreNeverCut) {
     ASSERT_NE(enter, std::string::npos);
     EXPECT_NE(sent.find(longRmcup, enter), std::string::npos) << "the restoring bytes were cut";
     EXPECT_EQ(localModes(), cooked_.c_lflag);
+}
+
+// One injected failure: the call of kind `call` (for sigaction: on `signal`)
+// that comes after `skip` others of its kind fails with `error`, once.
+struct Fault {
+    tv::sys::Call call;
+    int signal = 0;
+    int skip = 0;
+    int error = EIO;
+};
+
+// Read from signal handlers too: plain, async-signal-safe state.
+Fault injectedFault;
+volatile sig_atomic_t faultCalls = 0, faultHit = 0;
+
+int failInjected(tv::sys::Call call, int signal) {
+    const Fault& f = injectedFault;
+    if (faultHit || call != f.call || (f.signal && signal != f.signal)) return 0;
+    int calls = faultCalls;
+    faultCalls = calls + 1;
+    if (calls < f.skip) return 0;
+    faultHit = 1;
+    return f.error;
+}
+
+// Makes the fault happen while it lives.
+class InjectedFault {
+public:
+    explicit InjectedFault(const Fault& fault) {
+        injectedFault = fault;
+        faultCalls = 0;
+        faultHit = 0;
+        tv::sys::setFaultHook(failInjected);
+    }
+    ~InjectedFault() { tv::sys::setFaultHook(nullptr); }
+    InjectedFault(const InjectedFault&) = delete;
+    InjectedFault& operator=(const InjectedFault&) = delete;
+    bool hit() const { return faultHit; }
+};
+
+const char* callName(tv::sys::Call call) {
+    switch (call) {
+    case tv::sys::Call::tcsetattr: return "tcsetattr";
+    case tv::sys::Call::sigaction: return "sigaction";
+    case tv::sys::Call::signalfd: return "signalfd";
+    }
+    return "?";
+}
+
+// The signals whose handling the driver changes while open.
+const int watchedSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP, SIGSEGV, SIGRTMAX};
+
+struct Dispositions {
+    void (*handler[NSIG])(int) = {};
+    bool stopBlocked = false;
+};
+
+Dispositions currentDispositions() {
+    Dispositions d;
+    for (int sig : watchedSignals) {
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        d.handler[sig] = now.sa_handler;
+    }
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    d.stopBlocked = sigismember(&mask, SIGTSTP);
+    return d;
+}
+
+// A call that fails while open sets the terminal up: open says which and
+// why, and leaves the terminal, the signals' handling and the signal mask as
+// they were (a stop is not held back for good); a later open works.
+TEST_F(TerminalDriverTest, FailedCallInOpenLeavesEverythingAsItWas) {
+    using tv::sys::Call;
+    const std::string stopped = "The terminal cannot be given back while the program is stopped: ";
+    const std::string ending =
+        "The terminal cannot be given back on a signal that ends the program: ";
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"raw mode",
+         {Call::tcsetattr},
+         "The terminal's settings cannot be changed: Input/output error."},
+        {"stops watched", {Call::signalfd, 0, 0, EMFILE}, stopped + "Too many open files."},
+        {"SIGTSTP read", {Call::sigaction, SIGTSTP, 0, EINVAL}, stopped + "Invalid argument."},
+        {"SIGTSTP held", {Call::sigaction, SIGTSTP, 1, EINVAL}, stopped + "Invalid argument."},
+        {"SIGCONT", {Call::sigaction, SIGCONT, 0, EINVAL}, stopped + "Invalid argument."},
+        {"SIGWINCH",
+         {Call::sigaction, SIGWINCH, 0, EINVAL},
+         "The terminal cannot be watched for size changes: Invalid argument."},
+        {"SIGHUP read", {Call::sigaction, SIGHUP, 0, EINVAL}, ending + "Invalid argument."},
+        {"SIGTERM", {Call::sigaction, SIGTERM, 1, EINVAL}, ending + "Invalid argument."},
+        {"the last real-time signal",
+         {Call::sigaction, SIGRTMAX, 1, EINVAL},
+         ending + "Invalid argument."},
+    };
+    // Stops are held back only where they are not ignored; a handler of the
+    // program's own shows that its disposition is put back.
+    struct sigaction stopHandled {};
+    struct sigaction stopBefore {};
+    stopHandled.sa_handler = [](int) {};
+    ASSERT_EQ(::sigaction(SIGTSTP, &stopHandled, &stopBefore), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + callName(c.fault.call));
+        termios before{};
+        ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+        Dispositions handlingBefore = currentDispositions();
+        // The driver that failed lives on, as a program's may.
+        TTerminalDriver d(slave_, slave_);
+        {
+            InjectedFault fault(c.fault);
+            std::string error;
+            EXPECT_FALSE(d.open(settings_, error));
+            EXPECT_TRUE(fault.hit()) << "the call was never made";
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(drain(20), "") << "the terminal is left alone";
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(sameModes(after, before));
+        Dispositions handlingAfter = currentDispositions();
+        EXPECT_FALSE(handlingAfter.stopBlocked) << "SIGTSTP held back for good";
+        for (int sig : watchedSignals)
+            EXPECT_EQ(handlingAfter.handler[sig], handlingBefore.handler[sig]) << sigabbrev_np(sig);
+
+        TTerminalDriver again(slave_, slave_);
+        std::string error;
+        EXPECT_TRUE(again.open(settings_, error)) << error;
+        again.shutdown();
+        drain(20);
+    }
+    ::sigaction(SIGTSTP, &stopBefore, nullptr);
+}
+
+// A call that fails once the terminal is ours: a line on standard error says
+// why, the terminal is given back, and the process ends as after a fatal
+// error (or by the signal that was ending it).
+TEST_F(TerminalDriverTest, FailedCallAfterOpenGivesTheTerminalBack) {
+    using tv::sys::Call;
+    const std::string name = program_invocation_short_name;
+    const std::string cannotChange =
+        name + ": The terminal's settings cannot be changed: Input/output error.\n";
+    const std::string cannotPutBack =
+        name + ": The terminal's settings cannot be put back: Input/output error.\n";
+    struct Case {
+        const char* name;
+        int skip; // tcsetattr calls that succeed first (open's is one)
+        void (*act)(TTerminalDriver&);
+        std::string line;      // on standard error
+        int exitCode = 3;      // or, negative, the signal that ends the process
+        bool modesBack = true; // the last tcsetattr, the one that gives them back, works
+    };
+    const Case cases[] = {
+        {"suspend", 1, [](TTerminalDriver& d) { d.suspend(); }, cannotChange},
+        {"resume", 2,
+         [](TTerminalDriver& d) {
+             d.suspend();
+             d.resume();
+         },
+         cannotChange},
+        {"continued", 1,
+         [](TTerminalDriver& d) {
+             ::raise(SIGCONT);
+             TEvent e;
+             while (d.nextEvent(e, 2000)) {
+             }
+         },
+         cannotChange},
+        {"shutdown", 1,
+         [](TTerminalDriver& d) {
+             d.shutdown();
+             std::exit(0);
+         },
+         cannotPutBack, 0, false},
+        {"SIGTERM", 1, [](TTerminalDriver&) { ::raise(SIGTERM); }, cannotPutBack, -SIGTERM, false},
+    };
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int errors[2];
+        ASSERT_EQ(::pipe(errors), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(errors[1], STDERR_FILENO);
+            ::close(errors[0]);
+            ::close(master_);
+            ::signal(SIGTERM, SIG_DFL);
+            InjectedFault fault({Call::tcsetattr, 0, c.skip, EIO});
+            auto* d = new TTerminalDriver(slave_, slave_); // only its own ways out restore
+            std::string error;
+            if (!d->open(settings_, error)) ::_exit(99);
+            c.act(*d);
+            ::_exit(98);
+        }
+        ::close(errors[1]);
+        std::string sent;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0)
+            sent += drain(10);
+        sent += drain(10);
+        std::string line;
+        char buf[512];
+        for (ssize_t n; (n = ::read(errors[0], buf, sizeof buf)) > 0;)
+            line.append(buf, size_t(n));
+        ::close(errors[0]);
+        if (c.exitCode >= 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+            EXPECT_EQ(WTERMSIG(status), -c.exitCode);
+        }
+        EXPECT_EQ(line, c.line);
+        size_t enter = sent.find(smcup);
+        ASSERT_NE(enter, std::string::npos) << "the driver never took the terminal";
+        EXPECT_EQ(describe(screenModesAfter(sent)), describe(ScreenModes{}));
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        if (c.modesBack) {
+            EXPECT_TRUE(sameModes(after, before)) << "the terminal's modes were not put back";
+        } else {
+            // The call that was to put them back failed.
+            ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &before), 0);
+        }
+    }
 }
 
 TEST_F(TerminalDriverTest, LostTerminalEndsTheProcess) {
