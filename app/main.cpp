@@ -66,6 +66,7 @@ int main(int argc, char** argv, char**) {
     TRunOptions options;
     options.silent = arguments.silent;
     options.recordFile = arguments.recordFile;
+    options.summary = !arguments.answersFile.empty();
     std::string error;
     // Checked whole before anything is changed or shown.
     if (!arguments.answersFile.empty() &&

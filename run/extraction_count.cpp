@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include "dos/drives.h"
+#include "run/archive_directory.h"
 
 bool fileCrc32(const std::string& hostPath, uint32_t& crc) {
     // O_NONBLOCK: a pipe put in a file's place must not hang the count.
@@ -51,4 +55,21 @@ TExtractionCount countAgainstFolder(const std::string& hostFolder,
         ++(same ? count.unchanged : count.changed);
     }
     return count;
+}
+
+TExtractionCount countExtraction(const char* installDir, const char* packagesDir,
+                                 size_t& archives) {
+    archives = 0;
+    std::optional<std::string> packages = dos::toHostPath(packagesDir);
+    std::optional<std::string> target = dos::toHostPath(installDir);
+    if (!packages || !target) return {};
+    std::vector<TPackedFile> files;
+    for (const std::string& name : listArchives(*packages)) {
+        ++archives;
+        TArchiveDirectory directory = readArchiveDirectory(*packages + "/" + name);
+        for (const TArchiveEntry& entry : directory.entries)
+            if (entry.kind == TArchiveEntry::Kind::file)
+                files.push_back({entry.name, entry.size, entry.crc32});
+    }
+    return countAgainstFolder(*target, files);
 }

@@ -28,3 +28,9 @@ TExtractionCount countAgainstFolder(const std::string& hostFolder,
 
 // The CRC-32 of a regular host file, read to its end; false when it cannot be read.
 bool fileCrc32(const std::string& hostPath, uint32_t& crc);
+
+// What extracting every archive of the packages folder into the installation
+// folder (DOS paths) would do, from the archives' directories; `archives`
+// receives how many archives there are. An archive whose directory cannot be
+// read counts nothing: unzip will say what is wrong with it.
+TExtractionCount countExtraction(const char* installDir, const char* packagesDir, size_t& archives);
