@@ -98,7 +98,7 @@ TEST(Answers, RecordingIsAnAnswersFileInStepOrder) {
     given.record("autoexec", cmSaveChanges);
     given.record("packages-dir", std::string("A:/first"));
     given.record("packages-dir", std::string("A:/ with blanks")); // a retry: the last one counts
-    given.record("disable-numeric-tails", cmCancel);              // Exit answers nothing
+    given.record("disable-numeric-tails", cmCancel); // Exit answers nothing
     given.record("enable-numeric-tails", cmNo);
     EXPECT_EQ(given.text(), "# Answers for kirnex --answers FILE: the steps answered, in their "
                             "order.\npackages-dir = A:/ with blanks\nenable-numeric-tails = "

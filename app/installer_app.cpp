@@ -102,8 +102,10 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
         given_.record("packages-dir", typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
+        // Only a run that prints its summary reads the files it would replace.
         size_t archives = 0;
-        TExtractionCount count = countExtraction(installDir, packagesDir, archives);
+        TExtractionCount count;
+        if (options_.summary) count = countExtraction(installDir, packagesDir, archives);
         std::string unzipErrors;
         int result = extractPackages(installDir, packagesDir, &unzipErrors);
         if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");

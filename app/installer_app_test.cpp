@@ -175,7 +175,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
                 if (c.exitCode == 0)
                     saveAsBackup(f.driver);
                 else
-                    f.driver.key(kbEnter);                // OK on the error box
+                    f.driver.key(kbEnter); // OK on the error box
                 if (c.exitCode == 2) f.driver.key(kbEsc); // the packages page again
                 f.runInstaller();
             },
@@ -196,11 +196,11 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter).type("A:/EMPTY").key(kbEnter);
-            f.dumpScreen();                                 // the error box
-            f.driver.key(kbEnter);                          // OK
-            f.dumpScreen();                                 // the packages page again
+            f.dumpScreen();                  // the error box
+            f.driver.key(kbEnter);           // OK
+            f.dumpScreen();                  // the packages page again
             f.driver.key(kbCtrlY).type("A:/").key(kbEnter); // Next retries
-            f.dumpScreen();                                 // numeric tails are offered back
+            f.dumpScreen();                  // numeric tails are offered back
             f.driver.key(kbEnter);
             saveAsBackup(f.driver);
             f.runInstaller();
@@ -208,11 +208,10 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
         ExitedWithCode(0),
         "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."
         "(.|\n)*Packages directory(.|\n)*A:/EMPTY(.|\n)*re-enable numeric tails");
-    EXPECT_EQ(
-        f.recordedCommandsWithoutTempNames(),
-        (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
-                                  "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
-                                  "regedit onnumtl.reg"}));
+    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+              (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
+                                        "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
+                                        "regedit onnumtl.reg"}));
 }
 
 TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {
