@@ -1,8 +1,9 @@
 // kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
 // --version print and leave the terminal alone; --answers FILE takes steps
-// without their dialogs, --silent runs without a terminal at all, --record
-// FILE writes the answers given; any other argument is an unknown option,
+// without their dialogs, --silent runs without a terminal at all, --dry-run
+// says what such a run would do and changes nothing, --record FILE writes the
+// answers given; any other argument is an unknown option,
 // reported before the terminal is touched.
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/dos_seams.h"
+#include "app/dry_run.h"
 #include "app/installer_app.h"
 #include "app/usage.h"
 #include "dos/drives.h"
@@ -68,9 +70,10 @@ int main(int argc, char** argv, char**) {
     options.recordFile = arguments.recordFile;
     options.summary = !arguments.answersFile.empty();
     std::string error;
-    // Checked whole before anything is changed or shown.
+    // Checked whole before anything is changed or shown. A dry run has no
+    // screen either: it takes the defaults a silent run takes.
     if (!arguments.answersFile.empty() &&
-        !options.answers.load(arguments.answersFile, options.silent, error)) {
+        !options.answers.load(arguments.answersFile, options.silent || arguments.dryRun, error)) {
         std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }
@@ -79,6 +82,11 @@ int main(int argc, char** argv, char**) {
     connectViewsToDos();
     static TTerminalDriver terminal;
     static TSilentDriver silent("kirnex: ");
+    if (arguments.dryRun) {
+        // Nothing is changed and no record is written.
+        TScreen::setDriver(&silent);
+        dryRun(options.answers, stdout, stderr);
+    }
     if (options.silent) {
         TScreen::setDriver(&silent);
     } else {
