@@ -1,14 +1,19 @@
 #include "app/answers.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "dos/drives.h"
 #include "pages/dev_path_validator.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/path_record.h"
+#include "safefile/read.h"
 #include "safefile/replacement.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/event.h"
@@ -73,6 +78,22 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// "holds a control character (0x0D)" for the first C0 control, DEL or C1 control
+// (U+0080..U+009F) in valid UTF-8 text, or "".
+std::string controlCharacter(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned code = static_cast<unsigned char>(s[i]);
+        if (code == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0)
+            code = static_cast<unsigned char>(s[i + 1]);
+        else if (code >= 0x20 && code != 0x7F)
+            continue;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", code);
+        return std::string("holds a control character (0x") + hex + ")";
+    }
+    return {};
+}
+
 // Why a value cannot answer the step, or "" when it can.
 std::string refusal(const TAnswerStep& step, const std::string& value) {
     std::string key = std::string("'") + step.key + "'";
@@ -93,31 +114,55 @@ std::string refusal(const TAnswerStep& step, const std::string& value) {
         return key + " is longer than " + std::to_string(pathRecordSize - 1) + " characters";
     if (std::string_view(step.key) == "install-dir" && !TDevPathValidator().isValid(value.c_str()))
         return devPathRefusal;
-    return {};
+    return dos::driveNotSetUp(value);
 }
 
 } // namespace
 
 bool TAnswers::load(const std::string& fileName, bool silent, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        error = fileName + ": " + std::strerror(errno);
+    // Never opened for long unless it is a regular file: a pipe or a device would wait for ever.
+    safefile::FileRead read = safefile::readWholeFile(fileName, answersFileLimit);
+    if (read.status != safefile::FileRead::Status::Read) {
+        bool special = read.errorNumber == EISDIR || read.errorNumber == safefile::notRegularFile;
+        error = fileName + ": " +
+                (read.status == safefile::FileRead::Status::Missing ? std::strerror(ENOENT)
+                 : special ? safefile::errorText(safefile::notRegularFile)
+                           : read.error);
         return false;
     }
-    std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, size_t(in.gcount()));
-        if (text.size() > answersFileLimit) {
-            error = fileName + ": larger than " + std::to_string(answersFileLimit) + " bytes";
+    return parse(read.content, fileName, silent, error);
+}
+
+bool TAnswers::canSave(const std::string& fileName, std::string& error) {
+    // The checks of safefile::Replacement, made before the run: a link is followed, the
+    // file must be a regular one the process may write, and its folder must take a new file.
+    std::string target = fileName;
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(fileName.c_str(), nullptr);
+        if (!real) {
+            error = fileName + ": " + std::strerror(errno);
             return false;
         }
+        target = real;
+        std::free(real);
     }
-    if (in.bad()) {
-        error = fileName + ": " + std::strerror(errno ? errno : EIO);
-        return false;
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    int problem = 0;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            problem = safefile::notRegularFile;
+        else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            problem = errno;
+    } else if (errno != ENOENT) {
+        problem = errno;
     }
-    return parse(text, fileName, silent, error);
+    if (problem == 0 && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        problem = errno;
+    if (problem == 0) return true;
+    error = fileName + ": " + safefile::errorText(problem);
+    return false;
 }
 
 bool TAnswers::parse(std::string_view text, const std::string& fileName, bool silent,
@@ -129,6 +174,8 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
         error = fileName + ":" + std::to_string(lineNumber) + ": " + what;
         return false;
     };
+    // Editors that save "UTF-8 with BOM" put one before the first key.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         ++lineNumber;
         size_t end = text.find('\n');
@@ -143,6 +190,9 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
         if (equals == std::string_view::npos) return fail("expected KEY = VALUE");
         std::string key(trimmed(content.substr(0, equals)));
         std::string value(trimmed(content.substr(equals + 1)));
+        // A tab is a blank around key and value; inside them a control character would
+        // end up in a path, a command line or the startup file.
+        if (std::string why = controlCharacter(key + value); !why.empty()) return fail(why);
         const TAnswerStep* step = stepOf(key);
         if (!step) return fail("unknown key '" + key + "'");
         if (auto first = lineOf.find(key); first != lineOf.end())
@@ -157,6 +207,14 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
             if (values.count(step.key)) continue;
             if (!step.silentDefault) {
                 error = fileName + ": '" + step.key + "' is missing (a silent run needs it)";
+                return false;
+            }
+            // A default path is held to the same rule as an answered one.
+            if (std::string notSetUp =
+                    step.choices.empty() ? dos::driveNotSetUp(step.silentDefault) : std::string();
+                !notSetUp.empty()) {
+                error = fileName + ": '" + step.key + "' is not given, and its default " +
+                        step.silentDefault + " is refused: " + notSetUp;
                 return false;
             }
             values[step.key] = step.silentDefault;

@@ -3,10 +3,12 @@
 // their dialogs, or gathered from the dialogs of an interactive run and
 // written out in the same form.
 //
-// The file: UTF-8 lines "key = value"; a line whose first character other than
-// a blank is '#' is a comment, an empty line is nothing; blanks around the key
-// and the value are dropped, the value is otherwise taken as it stands (a path
-// may hold blanks). The keys, in the order of the steps:
+// The file: UTF-8 lines "key = value" (a byte order mark before the first is
+// skipped); a line whose first character other than a blank is '#' is a
+// comment, an empty line is nothing; blanks (and tabs) around the key and the
+// value are dropped, the value is otherwise taken as it stands (a path may hold
+// blanks, but no control character). A path on a drive letter that is not set
+// up is refused. The keys, in the order of the steps:
 //   disable-numeric-tails  yes | no               the Question
 //   install-dir            a path                 the installation page
 //   packages-dir           a path                 the packages page
@@ -26,7 +28,8 @@ public:
     // Reads and checks a whole file; nothing is taken from a file with any
     // fault. For a silent run (no dialog can be shown) packages-dir and
     // autoexec must be given, and the other keys take their dialog's default.
-    // false with `error` = "FILE:LINE: WHAT" (or "FILE: WHAT").
+    // false with `error` = "FILE:LINE: WHAT" (or "FILE: WHAT"; a folder, a
+    // pipe or a device is "FILE: not a regular file", and is not waited on).
     bool load(const std::string& fileName, bool silent, std::string& error);
     bool parse(std::string_view text, const std::string& fileName, bool silent, std::string& error);
 
@@ -49,6 +52,10 @@ public:
     // readable by its owner alone (mode 0600), an existing one keeps its mode.
     // false with the reason in `error`.
     bool save(const std::string& fileName, std::string& error) const;
+    // Whether save() could write the host file, found out without writing
+    // anything: it is a regular file the process may write, or does not exist
+    // yet, and its folder takes a new file. false with `error` = "FILE: WHY".
+    static bool canSave(const std::string& fileName, std::string& error);
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

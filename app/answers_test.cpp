@@ -4,29 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
+#include "dos/drives.h"
+#include "dos/testing/temp_drives.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/event.h"
 
 namespace {
+
+// Drives C: and A: are set up; no other letter is.
+class Answers : public ::testing::Test {
+protected:
+    dos::test::TempDrives drives;
+};
 
 std::string devRefusal = "You cannot install KAVRO in /dev directory on any drive because it has "
                          "special meaning for KAVRO. See the KAVRO FAQ 22.21 for details.";
 
 } // namespace
 
-TEST(Answers, GoodFilesGiveTheirAnswers) {
+TEST_F(Answers, GoodFilesGiveTheirAnswers) {
     TAnswers a;
     std::string error;
-    ASSERT_TRUE(a.parse("# a comment\n"
+    ASSERT_TRUE(a.parse("\xEF\xBB\xBF# a comment, after a byte order mark\n"
                         "\n"
                         "  install-dir =  C:/My Programs/KAVRO  \r\n"
                         "\t# an indented comment\n"
                         "packages-dir=A:/\n"
-                        "disable-numeric-tails = no\n"
+                        "disable-numeric-tails\t=\tno\n"
                         "enable-numeric-tails = yes\n"
                         "autoexec = backup", // no line end at the end
                         "a.txt", false, error))
@@ -42,7 +55,7 @@ TEST(Answers, GoodFilesGiveTheirAnswers) {
     EXPECT_EQ(a.command("install-dir"), std::nullopt);
 }
 
-TEST(Answers, EachFaultNamesItsLine) {
+TEST_F(Answers, EachFaultNamesItsLine) {
     struct Case {
         const char* what;
         std::string text;
@@ -64,10 +77,34 @@ TEST(Answers, EachFaultNamesItsLine) {
         {"the /dev rule, host path", "install-dir = /dev/kavro\n", false, "f:1: " + devRefusal},
         {"not UTF-8", "packages-dir = A:/\xe9t\xe9\n", false, "f:1: not UTF-8 text"},
         {"a NUL byte", std::string("packages-dir = A:/\0x\n", 21), false, "f:1: holds a NUL byte"},
+        {"a byte order mark is no part of the first key", "\xEF\xBB\xBFinstall_dir = C:/K\n", false,
+         "f:1: unknown key 'install_dir'"},
+        {"a CR inside a path", "packages-dir = A:/x\ry\r\n", false,
+         "f:1: holds a control character (0x0D)"},
+        {"a CR at a path's end, before blanks", "\ninstall-dir = C:/KAVRO\r \n", false,
+         "f:2: holds a control character (0x0D)"},
+        {"an escape sequence", "packages-dir = A:/\x1b[2J\n", false,
+         "f:1: holds a control character (0x1B)"},
+        {"DEL", "packages-dir = A:/x\x7f\n", false, "f:1: holds a control character (0x7F)"},
+        {"a tab inside a path", "packages-dir = A:/a\tb\n", false,
+         "f:1: holds a control character (0x09)"},
+        {"a C1 control (CSI)",
+         "packages-dir = A:/\xc2\x9b"
+         "2J\n",
+         false, "f:1: holds a control character (0x9B)"},
+        {"a control character in the key",
+         "auto\x01"
+         "exec = save\n",
+         false, "f:1: holds a control character (0x01)"},
+        {"packages on a drive that is not set up", "packages-dir = Q:/pkgs\n", false,
+         "f:1: Drive Q: is not set up: set KIRNEX_DRIVE_Q to the folder that holds it."},
+        {"installation on a drive that is not set up", "# x\ninstall-dir = b:KAVRO\n", false,
+         "f:2: Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it."},
         {"silent without packages-dir", "autoexec = save\n", true,
          "f: 'packages-dir' is missing (a silent run needs it)"},
         {"silent without autoexec", "packages-dir = A:/\n", true,
          "f: 'autoexec' is missing (a silent run needs it)"},
+
     };
     for (const auto& c : cases) {
         TAnswers a;
@@ -78,7 +115,7 @@ TEST(Answers, EachFaultNamesItsLine) {
     }
 }
 
-TEST(Answers, SilentRunTakesTheDialogsDefaults) {
+TEST_F(Answers, SilentRunTakesTheDialogsDefaults) {
     TAnswers a;
     std::string error;
     ASSERT_TRUE(a.parse("packages-dir = A:/\nautoexec = save\n", "f", true, error)) << error;
@@ -86,6 +123,16 @@ TEST(Answers, SilentRunTakesTheDialogsDefaults) {
     EXPECT_EQ(a.command("disable-numeric-tails"), cmNo);
     EXPECT_EQ(a.command("enable-numeric-tails"), cmYes);
     EXPECT_EQ(a.command("autoexec"), cmSaveChanges);
+    // The default path is held to the rules of an answer: with drive A: alone set up, C: is none.
+    dos::configure({{"KIRNEX_DRIVE_A", drives.driveA}});
+    TAnswers onlyA;
+    EXPECT_FALSE(onlyA.parse("packages-dir = A:/\nautoexec = save\n", "f", true, error));
+    EXPECT_EQ(error, "f: 'install-dir' is not given, and its default C:/KAVRO is refused: Drive C: "
+                     "is not set up: set KIRNEX_DRIVE_C to the folder that holds it.");
+    EXPECT_TRUE(onlyA.parse("install-dir = A:/KAVRO\npackages-dir = A:/\nautoexec = save\n", "f",
+                            true, error))
+        << error;
+    drives.configureWith({});
     // Without --silent a missing key is a step with its dialog.
     TAnswers interactive;
     ASSERT_TRUE(interactive.parse("autoexec = leave\n", "f", false, error)) << error;
@@ -93,12 +140,12 @@ TEST(Answers, SilentRunTakesTheDialogsDefaults) {
     EXPECT_EQ(interactive.command("autoexec"), cmCancel);
 }
 
-TEST(Answers, RecordingIsAnAnswersFileInStepOrder) {
+TEST_F(Answers, RecordingIsAnAnswersFileInStepOrder) {
     TAnswers given;
     given.record("autoexec", cmSaveChanges);
     given.record("packages-dir", std::string("A:/first"));
     given.record("packages-dir", std::string("A:/ with blanks")); // a retry: the last one counts
-    given.record("disable-numeric-tails", cmCancel); // Exit answers nothing
+    given.record("disable-numeric-tails", cmCancel);              // Exit answers nothing
     given.record("enable-numeric-tails", cmNo);
     EXPECT_EQ(given.text(), "# Answers for kirnex --answers FILE: the steps answered, in their "
                             "order.\npackages-dir = A:/ with blanks\nenable-numeric-tails = "
@@ -111,7 +158,7 @@ TEST(Answers, RecordingIsAnAnswersFileInStepOrder) {
     EXPECT_EQ(back.command("disable-numeric-tails"), std::nullopt);
 }
 
-TEST(Answers, SavedWholeAndPrivate) {
+TEST_F(Answers, SavedWholeAndPrivate) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kirnex-answers-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -140,9 +187,76 @@ TEST(Answers, SavedWholeAndPrivate) {
     fs::remove_all(dir);
 }
 
-TEST(Answers, LoadReadsAFileOrSaysWhyNot) {
-    TAnswers a;
-    std::string error;
-    EXPECT_FALSE(a.load("/nonexistent/answers.txt", false, error));
-    EXPECT_EQ(error, "/nonexistent/answers.txt: No such file or directory");
+TEST_F(Answers, LoadReadsARegularFileOnlyAndNeverWaits) {
+    namespace fs = std::filesystem;
+    std::string dir = drives.root;
+    std::ofstream(dir + "/good.txt") << "\xEF\xBB\xBFpackages-dir = A:/\nautoexec = save\n";
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string file, error; // error "": loaded
+    } cases[] = {
+        {dir + "/good.txt", ""},
+        {"/nonexistent/answers.txt", "/nonexistent/answers.txt: No such file or directory"},
+        {dir + "/pipe", dir + "/pipe: not a regular file"},
+        {dir, dir + ": not a regular file"},
+        {"/dev/null", "/dev/null: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        // A safety bound, not the result: a load blocked on the pipe would be let go by a
+        // writer coming and going, and the test then fails below instead of hanging.
+        std::atomic<bool> done{false}, rescued{false};
+        std::thread guard([&] {
+            for (int waited = 0; !done && waited < 10000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done) return;
+            rescued = true;
+            int fd = ::open((dir + "/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        TAnswers a;
+        std::string error;
+        bool loaded = a.load(c.file, true, error);
+        done = true;
+        guard.join();
+        EXPECT_FALSE(rescued) << c.file << ": the load waited on the pipe";
+        EXPECT_EQ(loaded, c.error.empty()) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe")) << "the pipe stays a pipe";
+}
+
+// The record's file is checked before the run and written at its end: what cannot be written
+// is found out first, and nothing is written by the check.
+TEST_F(Answers, RecordTargetIsCheckedWithoutWritingIt) {
+    namespace fs = std::filesystem;
+    std::string dir = drives.root;
+    std::ofstream(dir + "/old.txt") << "kept";
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir + "/old.txt", dir + "/link-to-old");
+    fs::create_symlink(dir + "/pipe", dir + "/link-to-pipe");
+    fs::create_symlink(dir + "/missing/x", dir + "/dangling");
+    struct Case {
+        std::string file, error; // error "": can be saved
+    } cases[] = {
+        {dir + "/new.txt", ""},
+        {dir + "/old.txt", ""},
+        {dir + "/link-to-old", ""},
+        {dir + "/pipe", dir + "/pipe: not a regular file"},
+        {dir + "/link-to-pipe", dir + "/link-to-pipe: not a regular file"},
+        {dir + "/c", dir + "/c: not a regular file"},
+        {"/dev/null", "/dev/null: not a regular file"},
+        {dir + "/missing/new.txt", dir + "/missing/new.txt: No such file or directory"},
+        {dir + "/old.txt/x", dir + "/old.txt/x: Not a directory"},
+        {dir + "/dangling", dir + "/dangling: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(TAnswers::canSave(c.file, error), c.error.empty()) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/new.txt"));
+    std::ifstream in(dir + "/old.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7)
+        << "the check left a file behind";
 }

@@ -10,13 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/drive_check.h"
 #include "app/run_summary.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "dos/system.h"
 #include "dos/version.h"
-#include "pages/install_dir_dialog.h"
 #include "run/archive_directory.h"
 #include "run/extraction_count.h"
 #include "sysconf/autoexec_dialog.h"
@@ -77,7 +75,7 @@ std::string parentOf(std::string hostPath) {
 void TDryRun::checkDrives() {
     std::string seen;
     for (const std::string& p : {path("install-dir"), path("packages-dir"), std::string("C:/")}) {
-        std::string why = driveNotSetUp(p);
+        std::string why = dos::driveNotSetUp(p);
         if (why.empty() || seen.find(p[0] & ~0x20) != std::string::npos) continue;
         seen += char(p[0] & ~0x20);
         refuse(why);

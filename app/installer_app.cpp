@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/clib.h"
+#include "dos/drives.h"
 #include "dos/version.h"
 #include "pages/install_dir_dialog.h"
 #include "pages/packages_dir_dialog.h"
@@ -78,11 +79,30 @@ void TInstallerApp::install() {
 }
 
 void TInstallerApp::installDirStep(char* installDir) {
-    if (const std::string* answer = options_.answers.path("install-dir"))
-        std::snprintf(installDir, installPathSize, "%s", answer->c_str());
-    else
-        runPathPage(new TInstallDirDialog, installDir);
+    // The page's record, kept so that the page comes back with what was typed.
+    char typed[pathRecordSize] = "";
+    const std::string* answer = options_.answers.path("install-dir");
+    do {
+        if (answer) {
+            std::snprintf(typed, sizeof typed, "%s", answer->c_str());
+            answer = nullptr;
+        } else {
+            auto* page = new TInstallDirDialog;
+            if (typed[0]) page->setData(typed);
+            runPathPage(page, typed);
+        }
+    } while (!driveSetUp(typed));
+    std::snprintf(installDir, installPathSize, "%s", typed);
     given_.record("install-dir", installDir);
+}
+
+bool TInstallerApp::driveSetUp(const char* path) {
+    std::string notSetUp = dos::driveNotSetUp(path);
+    if (notSetUp.empty()) return true;
+    messageBox(notSetUp.c_str(), mfError | mfOKButton);
+    // Without a screen there is no page to come back to.
+    if (options_.silent) leave(3);
+    return false;
 }
 
 bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
@@ -99,6 +119,7 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
             page->setData(typed);
             runPathPage(page, typed);
         }
+        if (!driveSetUp(typed)) continue;
         given_.record("packages-dir", typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
@@ -271,6 +292,13 @@ void TInstallerApp::reportError(const char* message) {
     errorShown_ = true;
 }
 
+bool TInstallerApp::outputWritten() {
+    bool out = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    bool err = std::fflush(stderr) == 0 && !std::ferror(stderr);
+    if (!out && err) std::fprintf(stderr, "kirnex: could not write to standard output\n");
+    return out && err;
+}
+
 void TInstallerApp::leave(int code) {
     if (disablePending_ && code != 1) {
         // The Question did not end in a restart: Yes whose import failed, or Exit.
@@ -298,6 +326,8 @@ void TInstallerApp::leave(int code) {
     }
     for (const std::string& line : summary)
         std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    // A silent run's lines are all it has to say: lost on a full disk or a
+    // closed stream, the run did not finish as asked.
+    if (options.silent && code == 0 && !outputWritten()) code = 3;
     std::exit(code);
 }

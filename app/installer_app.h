@@ -98,6 +98,9 @@ private:
     // The summary's line for the startup file, from the command that ended
     // its step and whether the save found nothing to write.
     void summariseStartupFile(ushort command, bool wroteNothing);
+    // false when the path is on a drive letter that is not set up, after an
+    // error box that says so: the page comes again (a silent run ends with 3).
+    bool driveSetUp(const char* path);
     // The ways out, for the steps that live below the application.
     TSequenceExits exits();
     // Shows the message in an error box; the run then ends with code 3.
@@ -105,6 +108,9 @@ private:
     // Destroys the application, writes the notes to standard error and ends
     // the process with the code: the one way the program ends.
     [[noreturn]] void leave(int code);
+    // Whether everything written to standard output and standard error got
+    // there (flushed now).
+    static bool outputWritten();
 
     TRunOptions options_;
     TAnswers given_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/testing/installer_fixture.h"
+#include "dos/testing/test_support.h"
 #include "tv/tv.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +108,6 @@ TEST_F(InstallSequence, DirectoryThatCannotBeCreatedIsFatal) {
         const char* shown;
     } cases[] = {
         {"C:/missing/KAVRO", "KAVRO directory creation failed: No such file or directory"},
-        {"Q:/KAVRO", "KAVRO directory creation failed: No such file or directory"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(
@@ -119,6 +119,51 @@ TEST_F(InstallSequence, DirectoryThatCannotBeCreatedIsFatal) {
             },
             ExitedWithCode(3), c.shown)
             << c.path;
+    }
+}
+
+// A path on a drive letter without a folder is said as such after Next, and
+// the page comes back with it; nothing is made of it in the current folder.
+TEST_F(InstallSequence, DriveThatIsNotSetUpIsSaidAndThePageComesBack) {
+    struct Case {
+        const char* page;
+        std::function<void(THeadlessDriver&)> toThePage, afterThePage;
+        const char* typed;
+        const char* corrected;
+        const char* shown;
+    } cases[] = {
+        {"installation page", [](THeadlessDriver& d) { d.key(kbEnter).key(kbCtrlY); },
+         [](THeadlessDriver& d) { d.type("A:").key(kbEnter); }, "Q:/KAVRO", "C:/KAVRO",
+         "Drive Q: is not set up: set KIRNEX_DRIVE_Q to the folder that holds it\\.(.|\n)*"
+         "KAVRO directory(.|\n)*Q:/KAVRO"},
+        {"packages page", [](THeadlessDriver& d) { d.key(kbEnter).key(kbEnter); },
+         [](THeadlessDriver&) {}, "b:\\pkgs", "A:",
+         "Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it\\.(.|\n)*"
+         "Packages directory(.|\n)*b:\\\\pkgs"},
+    };
+    dos::test::ScopedCurrentDirectory cwd(f.root);
+    for (const auto& c : cases) {
+        fs::remove(f.root + "/commands.txt");
+        f.fakePrograms();
+        EXPECT_EXIT(
+            {
+                c.toThePage(f.driver);
+                f.driver.type(c.typed).key(kbEnter);
+                f.dumpScreen();        // the error box
+                f.driver.key(kbEnter); // OK
+                f.dumpScreen();        // the page again, with the text typed
+                f.driver.key(kbCtrlY).type(c.corrected).key(kbEnter);
+                c.afterThePage(f.driver);
+                saveAsBackup(f.driver);
+                f.runInstaller();
+            },
+            ExitedWithCode(0), c.shown)
+            << c.page;
+        EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
+                  (std::vector<std::string>{unzipLine, exportLine}))
+            << c.page;
+        EXPECT_EQ(std::distance(fs::directory_iterator(f.root), fs::directory_iterator()), 3)
+            << c.page << ": the root holds more than the two drives and commands.txt";
     }
 }
 
@@ -175,7 +220,7 @@ TEST_F(InstallSequence, ExtractionResultsDecideTheEnd) {
                 if (c.exitCode == 0)
                     saveAsBackup(f.driver);
                 else
-                    f.driver.key(kbEnter); // OK on the error box
+                    f.driver.key(kbEnter);                // OK on the error box
                 if (c.exitCode == 2) f.driver.key(kbEsc); // the packages page again
                 f.runInstaller();
             },
@@ -196,11 +241,11 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
     EXPECT_EXIT(
         {
             f.driver.key(kbEnter).key(kbEnter).type("A:/EMPTY").key(kbEnter);
-            f.dumpScreen();                  // the error box
-            f.driver.key(kbEnter);           // OK
-            f.dumpScreen();                  // the packages page again
+            f.dumpScreen();                                 // the error box
+            f.driver.key(kbEnter);                          // OK
+            f.dumpScreen();                                 // the packages page again
             f.driver.key(kbCtrlY).type("A:/").key(kbEnter); // Next retries
-            f.dumpScreen();                  // numeric tails are offered back
+            f.dumpScreen();                                 // numeric tails are offered back
             f.driver.key(kbEnter);
             saveAsBackup(f.driver);
             f.runInstaller();
@@ -208,10 +253,11 @@ TEST_F(InstallSequence, FailedExtractionShowsThePackagesPageAgainWithWhatWasType
         ExitedWithCode(0),
         "Package extraction failed: unzip ended with code 9\\. No zipfiles found\\."
         "(.|\n)*Packages directory(.|\n)*A:/EMPTY(.|\n)*re-enable numeric tails");
-    EXPECT_EQ(f.recordedCommandsWithoutTempNames(),
-              (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
-                                        "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
-                                        "regedit onnumtl.reg"}));
+    EXPECT_EQ(
+        f.recordedCommandsWithoutTempNames(),
+        (std::vector<std::string>{exportLine, "unzip -o A:/EMPTY/*.zip -d C:/KAVRO > /dev/null",
+                                  "unzip -o A://*.zip -d C:/KAVRO > /dev/null", exportLine,
+                                  "regedit onnumtl.reg"}));
 }
 
 TEST_F(InstallSequence, RefusedInstallationPathKeepsThePageOpen) {

@@ -5,6 +5,7 @@
 // says what such a run would do and changes nothing, --record FILE writes the
 // answers given; any other argument is an unknown option,
 // reported before the terminal is touched.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "tv/screen.h"
 #include "tv/silent_driver.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -49,6 +51,18 @@ TProcessSettings readEnvironment() {
     return s;
 }
 
+// A standard stream closed by the caller (">&-") would give its number to the
+// next file opened, and lines meant for it would land in that file. /dev/null
+// takes the number instead, opened for reading on 1 and 2 so that a write
+// there still fails (EBADF), as it would on the closed stream.
+void holdStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) ::close(held); // only the lowest free number is wanted
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv, char**) {
@@ -56,6 +70,7 @@ int main(int argc, char** argv, char**) {
     // error the installer reports, instead of ending it.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    holdStandardStreams();
     TArguments arguments = parseArguments(argc, argv);
     if (arguments.printText) {
         std::fputs(arguments.printText, stdout);
@@ -70,15 +85,20 @@ int main(int argc, char** argv, char**) {
     options.recordFile = arguments.recordFile;
     options.summary = !arguments.answersFile.empty();
     std::string error;
-    // Checked whole before anything is changed or shown. A dry run has no
-    // screen either: it takes the defaults a silent run takes.
-    if (!arguments.answersFile.empty() &&
-        !options.answers.load(arguments.answersFile, options.silent || arguments.dryRun, error)) {
+    // The drive map first: the answers name drives.
+    TProcessSettings settings = readEnvironment();
+    dos::configure(settings.environment);
+    // Checked whole before anything is changed or shown; the record's file is
+    // written at the end, so whether it can be is found out now. A dry run has
+    // no screen either (it takes the defaults a silent run takes) and writes
+    // no record.
+    if ((!arguments.answersFile.empty() &&
+         !options.answers.load(arguments.answersFile, options.silent || arguments.dryRun, error)) ||
+        (!arguments.dryRun && !options.recordFile.empty() &&
+         !TAnswers::canSave(options.recordFile, error))) {
         std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }
-    TProcessSettings settings = readEnvironment();
-    dos::configure(settings.environment);
     connectViewsToDos();
     static TTerminalDriver terminal;
     static TSilentDriver silent("kirnex: ");

@@ -135,6 +135,11 @@ TArguments parseArguments(int argc, const char* const* argv) {
                      std::string("unknown option '") + argv[i] + "' (see kirnex --help)");
         } else if (!option->takesValue) {
             option->apply(arguments, nullptr);
+        } else if (i + 1 < argc && argv[i + 1][0] == '-') {
+            // Most likely an option after a forgotten file name ("--record
+            // --silent"), left to be read as one; a file named so is ./-NAME.
+            failOnce(arguments, std::string(option->name) + " needs a file, not '" + argv[i + 1] +
+                                    "' (a file of that name is given as ./" + argv[i + 1] + ")");
         } else if (i + 1 < argc && argv[i + 1][0] != '\0') {
             option->apply(arguments, argv[++i]);
         } else {

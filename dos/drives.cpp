@@ -221,6 +221,16 @@ std::optional<std::string> toHostPath(std::string_view dosPath) {
     return host;
 }
 
+std::string driveNotSetUp(std::string_view dosPath) {
+    if (!isDrivePath(dosPath)) return {};
+    const detail::DriveSetting& drive = detail::settings().drives[asciiLower(dosPath[0]) - 'a'];
+    if (drive.mapped && !drive.root.empty() && (drive.createOnUse || isDirectory(drive.root)))
+        return {};
+    std::string letter(1, static_cast<char>(asciiLower(dosPath[0]) - 'a' + 'A'));
+    return "Drive " + letter + ": is not set up: set KIRNEX_DRIVE_" + letter +
+           " to the folder that holds it.";
+}
+
 std::vector<std::string> drives() {
     std::vector<std::string> list;
     for (int i = 0; i < 26; ++i)

@@ -37,6 +37,12 @@ bool isDrivePath(std::string_view path);
 // is missing, or the path holds a NUL byte.
 std::optional<std::string> toHostPath(std::string_view dosPath);
 
+// For a drive path whose drive has no folder (not mapped, mapped to a relative path or to a
+// folder that does not exist): "Drive A: is not set up: set KIRNEX_DRIVE_A to the folder that
+// holds it." Empty for a drive that is set up (the default drive C: counts, as it is created when
+// first needed; nothing is created here) and for any path that is not a drive path.
+std::string driveNotSetUp(std::string_view dosPath);
+
 // Every valid mapped drive as "a:/", "c:/" ... in letter order, then "/" for the host root.
 std::vector<std::string> drives();
 

@@ -98,6 +98,29 @@ TEST_F(DrivesTest, TranslatesDosPathsToHostPaths) {
     }
 }
 
+TEST_F(DrivesTest, DriveWithoutAFolderIsSaidAsSuch) {
+    auto notSetUp = [](char letter) {
+        return std::string("Drive ") + letter + ": is not set up: set KIRNEX_DRIVE_" + letter +
+               " to the folder that holds it.";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"Q:/x", notSetUp('Q')},
+        {"q:", notSetUp('Q')},
+        {"z:\\pkgs", notSetUp('Z')},
+        {"D:/x", notSetUp('D')},
+        {"E:/x", notSetUp('E')},
+        {"C:/KAVRO", ""},
+        {"a:", ""},
+        {"A:rest", ""},
+        {"/home/me", ""},
+        {"KAVRO", ""},
+        {"1:/x", ""},
+        {"", ""},
+    };
+    for (const auto& [path, said] : cases)
+        EXPECT_EQ(driveNotSetUp(path), said) << path;
+}
+
 TEST_F(DrivesTest, PathWithNulByteIsUnresolvable) {
     using namespace std::string_view_literals;
     EXPECT_EQ(toHostPath("C:/a\0b"sv), std::nullopt);
@@ -139,6 +162,7 @@ TEST(DefaultDriveTest, DriveCIsCreatedBelowXdgDataHomeOnFirstUse) {
     TempDir tmp;
     configure({{"XDG_DATA_HOME", tmp / "xdg"}, {"HOME", tmp / "home"}});
     const std::string driveC = tmp / "xdg/kirnex/drive_c";
+    EXPECT_EQ(driveNotSetUp("C:/KAVRO"), "") << "the default drive is set up";
     EXPECT_FALSE(test::exists(driveC)) << "created before it was needed";
     EXPECT_EQ(toHostPath("C:/KAVRO"), driveC + "/KAVRO");
     EXPECT_TRUE(std::filesystem::is_directory(driveC));
@@ -166,6 +190,7 @@ TEST(DefaultDriveTest, NoDefaultWhenAnyDriveIsMapped) {
     configure({{"KIRNEX_DRIVE_A", tmp / "a"}, {"HOME", tmp / "home"}});
     EXPECT_FALSE(driveValid('C'));
     EXPECT_EQ(toHostPath("C:/x"), std::nullopt);
+    EXPECT_NE(driveNotSetUp("C:/x"), "");
     EXPECT_EQ(drives(), (std::vector<std::string>{"a:/", "/"}));
     EXPECT_FALSE(test::exists(tmp / "home"));
     configure({});

@@ -241,16 +241,16 @@ int runCommandLine(const char* commandLine, std::string* errorTail) {
         errno = EINVAL;
         return -1;
     }
-    // An argument on a drive that cannot be resolved stays as written, for the program to
-    // report; a program there cannot be started.
+    // A word on a drive that cannot be resolved fails the line, as DOS fails on a missing
+    // drive: passed on as written it would name a folder "A:" below the current one.
     for (std::string& word : parsed.words) {
         if (!isDrivePath(word)) continue;
-        if (std::optional<std::string> host = toHostPath(word))
-            word = *host;
-        else if (&word == &parsed.words.front()) {
+        std::optional<std::string> host = toHostPath(word);
+        if (!host) {
             errno = ENOENT;
             return -1;
         }
+        word = *host;
     }
     std::string redirect;
     if (!parsed.redirect.empty()) {

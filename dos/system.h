@@ -21,9 +21,9 @@ namespace dos {
 // neither blocks nor fills a disk), and its last errorTailLimit bytes end up in *errorTail.
 //
 // Returns -1 with errno set when the program cannot be started (EINVAL: bad or empty line;
-// ENOENT: not found, or an unmapped drive as redirection target; EACCES: not executable),
-// else its exit code, or 128 plus the signal number that ended it. A null line answers 1
-// (a command processor is available).
+// ENOENT: not found, or a word or the redirection target on a drive that cannot be resolved;
+// EACCES: not executable), else its exit code, or 128 plus the signal number that ended it. A
+// null line answers 1 (a command processor is available).
 int system(const char* commandLine, std::string* errorTail = nullptr);
 
 constexpr size_t errorTailLimit = 8192;

@@ -106,6 +106,21 @@ TEST_F(SystemTest, ProgramOnAnUnmappedDriveIsNotTakenFromARelativeFolder) {
     EXPECT_EQ(run("./Q:/prog"), 0) << "the same file given as a host path";
 }
 
+// An argument on such a drive would name a folder "Q:" below the current one: the line fails
+// and the program is not started. A drive mapped to a missing folder is the same.
+TEST_F(SystemTest, ArgumentOnADriveThatIsNotSetUpFailsTheLine) {
+    test::makeDirectories(tmp / "Q:");
+    test::ScopedCurrentDirectory cwd(tmp.path());
+    configure({{"KIRNEX_DRIVE_C", tmp / "c"}, {"KIRNEX_DRIVE_D", tmp / "missing"}});
+    for (const char* word : {"Q:/x", "q:", "A:/*.zip", "D:/x"}) {
+        const std::string out = tmp / "args";
+        errno = 0;
+        EXPECT_EQ(run("dos_test_child args " + out + " -d " + word), -1) << word;
+        EXPECT_EQ(errno, ENOENT) << word;
+        EXPECT_FALSE(test::exists(out)) << word << ": the program was started";
+    }
+}
+
 TEST_F(SystemTest, NullLineAsksWhetherCommandsCanRun) {
     EXPECT_EQ(dos::system(nullptr), 1);
 }
@@ -133,12 +148,12 @@ TEST_F(SystemTest, TranslatesDrivePathsAmongTheWords) {
     const std::string out = tmp / "args";
     ASSERT_EQ(run("dos_test_child args " + out +
                   " C:/KAVRO c:\\dev\\tools A:/*.zip C:DEV\\..\\..\\x"
-                  " HKEY_LOCAL_MACHINE\\System\\x Q:/x /dev/null -o \"two words\" \"\""),
+                  " HKEY_LOCAL_MACHINE\\System\\x /dev/null -o \"two words\" \"\""),
               0);
-    EXPECT_EQ(childArguments(out),
-              (Words{"dos_test_child", "args", out, tmp / "c/KAVRO", tmp / "c/DEV/Tools",
-                     tmp / "a/*.zip", tmp / "c/x", "HKEY_LOCAL_MACHINE\\System\\x", "Q:/x",
-                     "/dev/null", "-o", "two words", ""}));
+    EXPECT_EQ(
+        childArguments(out),
+        (Words{"dos_test_child", "args", out, tmp / "c/KAVRO", tmp / "c/DEV/Tools", tmp / "a/*.zip",
+               tmp / "c/x", "HKEY_LOCAL_MACHINE\\System\\x", "/dev/null", "-o", "two words", ""}));
 }
 
 TEST_F(SystemTest, ShellMetacharactersReachTheProgramAsOneArgument) {

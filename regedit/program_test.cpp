@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -438,31 +439,85 @@ TEST_F(RegeditProgramTest, AFileSizeLimitIsAnErrorAndChangesNothing) {
         << "no new file is left";
 }
 
-// Imports at the same moment take turns under the registry's lock: none is lost.
+// Imports at the same moment take turns under the registry's lock: none is lost, also when the
+// lock file is removed while they run (a run that waited on the removed file must not go on
+// beside one that locked the new file).
 TEST_F(RegeditProgramTest, ImportsAtTheSameMomentAllTakeEffect) {
     constexpr int kImports = 10;
     for (int i = 0; i < kImports; ++i)
         writeFile(folder / ("key" + std::to_string(i) + ".reg"),
                   "REGEDIT4\r\n[HKEY_USERS\\K" + std::to_string(i) + "]\r\n\"v\"=dword:0000000" +
                       std::to_string(i) + "\r\n");
-    for (int trial = 0; trial < 5; ++trial) {
-        SCOPED_TRACE("trial " + std::to_string(trial));
-        ::unlink(registry.c_str());
-        std::vector<Program::Started> runs;
-        for (int i = 0; i < kImports; ++i)
-            runs.push_back(
-                program.start({folder / ("key" + std::to_string(i) + ".reg")}, std::to_string(i)));
-        for (const auto& started : runs) {
-            ProgramRun run = program.finish(started);
-            EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string lockFile = registry + ".lock";
+    constexpr int kRemovals = 3;
+    struct Case {
+        const char* what;
+        bool removeLockFile;
+        int trials;
+    } cases[] = {{"the lock file kept", false, 5}, {"the lock file removed meanwhile", true, 20}};
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < c.trials; ++trial) {
+            SCOPED_TRACE(std::string(c.what) + ", trial " + std::to_string(trial));
+            ::unlink(registry.c_str());
+            // The remover takes the lock file away each time it is there, a few times a round:
+            // an import then holds or waits on a file that no longer has the name.
+            std::atomic<bool> running{true};
+            std::atomic<int> removed{0};
+            std::thread remover;
+            if (c.removeLockFile)
+                remover = std::thread([&] {
+                    while (running && removed < kRemovals) {
+                        if (::unlink(lockFile.c_str()) == 0) ++removed;
+                        std::this_thread::yield();
+                    }
+                });
+            std::vector<Program::Started> runs;
+            for (int i = 0; i < kImports; ++i)
+                runs.push_back(program.start({folder / ("key" + std::to_string(i) + ".reg")},
+                                             std::to_string(i)));
+            for (const auto& started : runs) {
+                ProgramRun run = program.finish(started);
+                EXPECT_EQ(run.status, 0) << run.errors;
+            }
+            running = false;
+            if (remover.joinable()) remover.join();
+            if (c.removeLockFile) {
+                EXPECT_GT(removed, 0) << "the lock file was never removed";
+            }
+            std::string all = exported("HKEY_USERS");
+            for (int i = 0; i < kImports; ++i)
+                EXPECT_NE(all.find("[HKEY_USERS\\K" + std::to_string(i) +
+                                   "]\r\n\"v\"=dword:0000000" + std::to_string(i)),
+                          std::string::npos)
+                    << "key " << i << " lost:\n"
+                    << all;
         }
-        std::string all = exported("HKEY_USERS");
-        for (int i = 0; i < kImports; ++i)
-            EXPECT_NE(all.find("[HKEY_USERS\\K" + std::to_string(i) + "]\r\n\"v\"=dword:0000000" +
-                               std::to_string(i)),
-                      std::string::npos)
-                << "key " << i << " lost:\n"
-                << all;
+    }
+}
+
+// A symbolic link at the lock file's name is never followed: neither form creates or locks the
+// file it points to, and each says why in one line.
+TEST_F(RegeditProgramTest, ASymbolicLinkAtTheLockFilesNameIsRefused) {
+    ASSERT_EQ(import("REGEDIT4\r\n[HKEY_USERS\\Kept]\r\n").status, 0);
+    const std::string before = readFile(registry);
+    const std::string lockFile = registry + ".lock";
+    writeFile(folder / "existing", "theirs");
+    for (const std::string& target : {folder / "planted", folder / "existing"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+        ASSERT_EQ(::symlink(target.c_str(), lockFile.c_str()), 0);
+        const std::string said = "regedit: cannot lock the registry file " + registry + ": " +
+                                 lockFile + " is a symbolic link";
+        ProgramRun run = program.run({"/e", folder / "export.reg", kKey});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, said + "\n");
+        EXPECT_FALSE(exists(folder / "export.reg"));
+        run = import("REGEDIT4\r\n[HKEY_USERS\\New]\r\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, said + " (nothing was imported)\n");
+        EXPECT_EQ(readFile(registry), before);
+        EXPECT_FALSE(exists(folder / "planted")) << "the link's target was created";
+        EXPECT_EQ(readFile(folder / "existing"), "theirs");
     }
 }
 

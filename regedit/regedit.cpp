@@ -41,17 +41,21 @@ Outcome Regedit::importFile(const std::string& file) const {
                                (read.status == FileRead::Status::Missing
                                     ? std::string("No such file or directory")
                                     : read.error)};
-    // Read, merge and write back under one lock: imports at the same moment take turns.
-    RegistryLock lock(registry_.path(), RegistryLock::Exclusive);
-    if (!lock.error().empty()) return {kBadInput, lock.error() + " (nothing was imported)"};
-    Registry registry;
-    std::string error;
-    if (!registry_.load(registry, &error)) return {kBadInput, error};
-    if (auto fault = RegParser::merge(read.content, registry))
-        return {kBadInput, file + ":" + std::to_string(fault->line) + ": " + fault->reason +
-                               " (nothing was imported)"};
-    if (!registry_.save(registry, &error)) return {kBadInput, error + " (nothing was imported)"};
-    return {};
+    // Read, merge and write back under one lock: imports at the same moment take turns. A lock
+    // lost on the way (its file removed) may have let another run read the registry: all again.
+    for (;;) {
+        RegistryLock lock(registry_.path(), RegistryLock::Exclusive);
+        if (!lock.error().empty()) return {kBadInput, lock.error() + " (nothing was imported)"};
+        Registry registry;
+        std::string error;
+        if (!registry_.load(registry, &error)) return {kBadInput, error};
+        if (auto fault = RegParser::merge(read.content, registry))
+            return {kBadInput, file + ":" + std::to_string(fault->line) + ": " + fault->reason +
+                                   " (nothing was imported)"};
+        bool lockLost = false;
+        if (registry_.save(registry, &error, &lock, &lockLost)) return {};
+        if (!lockLost) return {kBadInput, error + " (nothing was imported)"};
+    }
 }
 
 } // namespace regedit

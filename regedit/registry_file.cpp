@@ -9,35 +9,60 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace regedit {
 
-RegistryLock::RegistryLock(const std::string& registryPath, Kind kind) {
-    std::string path = registryPath + ".lock";
+RegistryLock::RegistryLock(const std::string& registryPath, Kind kind)
+    : path_(registryPath + ".lock") {
+    const std::string& path = path_;
+    auto fail = [&](int error) {
+        error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(error);
+    };
     if (kind == Exclusive) {
         if (int error = safefile::createParentFolders(path)) {
-            error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(error);
+            fail(error);
             return;
         }
     }
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    // flock needs no write access: a lock file of another user's making serves as well.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-        if (kind == Exclusive)
-            error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(errno);
-        return;
-    }
-    int result;
-    do
-        result = ::flock(fd_, kind == Exclusive ? LOCK_EX : LOCK_SH);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        error_ = "cannot lock the registry file " + registryPath + ": " + std::strerror(errno);
+    for (;;) {
+        // Never through a symbolic link: a link planted there would have the lock file made,
+        // or written, wherever it points.
+        constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
+        // flock needs no write access: a lock file of another user's making serves as well.
+        if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | flags);
+        if (fd_ < 0) {
+            if (errno == ELOOP)
+                error_ = "cannot lock the registry file " + registryPath + ": " + path +
+                         " is a symbolic link";
+            else if (kind == Exclusive)
+                fail(errno);
+            return;
+        }
+        int result;
+        do
+            result = ::flock(fd_, kind == Exclusive ? LOCK_EX : LOCK_SH);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            fail(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        // The lock is on a file, not on its name: when the file was removed or replaced while
+        // this run waited, another run may hold the lock on the file now there. Lock that one.
+        if (held()) return;
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+bool RegistryLock::held() const {
+    struct stat locked, named;
+    return fd_ >= 0 && ::fstat(fd_, &locked) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
 RegistryLock::~RegistryLock() {
@@ -94,7 +119,8 @@ bool RegistryFile::load(Registry& registry, std::string* error) const {
     return true;
 }
 
-bool RegistryFile::save(const Registry& registry, std::string* error) const {
+bool RegistryFile::save(const Registry& registry, std::string* error, const RegistryLock* lock,
+                        bool* lockLost) const {
     // A larger file could not be loaded again.
     std::optional<std::string> text = RegWriter::exportAllWithin(registry, kMaxFileSize);
     if (!text) {
@@ -106,8 +132,16 @@ bool RegistryFile::save(const Registry& registry, std::string* error) const {
     safefile::Options options;
     options.newFileMode = 0666;
     options.createFolders = true;
-    int failure = safefile::replaceFile(path_, *text, options);
-    if (failure == 0) return true;
+    safefile::Replacement file(path_, options);
+    file.write(text->data(), text->size());
+    // Written and synced, not yet in place: the last moment to find out that another run may
+    // have read the registry meanwhile. The new file is then dropped.
+    if (file.prepare() && lock && !lock->held()) {
+        if (lockLost) *lockLost = true;
+        return false;
+    }
+    if (file.commit()) return true;
+    int failure = file.error();
     if (error)
         *error = "cannot write the registry file " + path_ + ": " + safefile::errorText(failure);
     return false;

@@ -17,7 +17,9 @@ inline constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
 
 // Holds the lock file beside the registry file (its name with ".lock" added), with flock:
 // exclusive for a change of the registry (read, merge, write back), shared for a read, so that
-// runs at the same moment take turns and no change is lost. Released when the object ends.
+// runs at the same moment take turns and no change is lost. Released when the object ends. The
+// lock is held on the file that the name leads to once it is locked (a lock file removed or
+// replaced meanwhile is locked anew), and a symbolic link at the name is refused.
 class RegistryLock {
 public:
     enum Kind { Shared, Exclusive };
@@ -32,8 +34,12 @@ public:
 
     // Empty when the lock is held (or a shared one is not needed); else why not, for a message.
     const std::string& error() const { return error_; }
+    // Whether the lock file's name still leads to the file locked: false once it was removed
+    // or replaced, when another run may have locked the file now there.
+    bool held() const;
 
 private:
+    std::string path_;
     int fd_ = -1;
     std::string error_;
 };
@@ -58,8 +64,11 @@ public:
     // the user in `error`, when the file cannot be read or is malformed.
     bool load(Registry& registry, std::string* error) const;
     // Replaces the file atomically, creating missing folders above it; it keeps its mode, owner
-    // and hard links.
-    bool save(const Registry& registry, std::string* error) const;
+    // and hard links. With a lock given: when the lock is no longer held() once the new content
+    // is ready, nothing is replaced, *lockLost is set and the answer is false (the change is to
+    // be made again under a new lock).
+    bool save(const Registry& registry, std::string* error, const RegistryLock* lock = nullptr,
+              bool* lockLost = nullptr) const;
 
 private:
     std::string path_;

@@ -19,24 +19,25 @@ FileRead readWholeFile(const std::string& path, size_t maxSize) {
         if (errno == ENOENT) {
             result.status = FileRead::Status::Missing;
         } else {
+            result.errorNumber = errno;
             result.error = errorText(errno);
         }
         return result;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        result.error = errorText(errno);
+        result.errorNumber = errno;
     } else if (S_ISDIR(st.st_mode)) {
-        result.error = errorText(EISDIR);
+        result.errorNumber = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
-        result.error = errorText(notRegularFile);
+        result.errorNumber = notRegularFile;
     } else {
         std::vector<char> buffer(64 * 1024);
         for (;;) {
             ssize_t got = ::read(fd, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                result.error = errorText(errno);
+                result.errorNumber = errno;
                 break;
             }
             if (got == 0) {
@@ -51,6 +52,7 @@ FileRead readWholeFile(const std::string& path, size_t maxSize) {
         }
     }
     ::close(fd);
+    if (result.errorNumber != 0) result.error = errorText(result.errorNumber);
     if (result.status != FileRead::Status::Read) result.content.clear();
     return result;
 }

@@ -13,6 +13,9 @@ struct FileRead {
     Status status = Status::Failed;
     std::string content;
     std::string error; // Failed: why, for a message
+    // Failed: the errno, EISDIR for a folder, notRegularFile (replacement.h) for a pipe or a
+    // device; 0 for a file over the bound.
+    int errorNumber = 0;
 };
 
 // Missing when the file or a folder above it does not exist. Anything but a regular file

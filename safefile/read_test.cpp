@@ -1,9 +1,11 @@
 #include "safefile/read.h"
 
+#include "safefile/replacement.h"
 #include "safefile/testing/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ TEST(ReadWholeFileTest, ReadsRegularFilesOnly) {
     read = readWholeFile(folder.path(), kBound);
     EXPECT_EQ(read.status, FileRead::Status::Failed);
     EXPECT_EQ(read.error, "Is a directory");
+    EXPECT_EQ(read.errorNumber, EISDIR);
 
     read = readWholeFile(folder / "f/below", kBound);
     EXPECT_EQ(read.status, FileRead::Status::Failed);
@@ -38,9 +41,11 @@ TEST(ReadWholeFileTest, ReadsRegularFilesOnly) {
     read = readWholeFile(folder / "pipe", kBound);
     EXPECT_EQ(read.status, FileRead::Status::Failed);
     EXPECT_EQ(read.error, "not a regular file");
+    EXPECT_EQ(read.errorNumber, notRegularFile);
 
     read = readWholeFile("/dev/zero", kBound);
     EXPECT_EQ(read.status, FileRead::Status::Failed);
+    EXPECT_EQ(read.errorNumber, notRegularFile);
 }
 
 TEST(ReadWholeFileTest, RefusesFilesOverTheBound) {

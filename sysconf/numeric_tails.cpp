@@ -108,10 +108,13 @@ TRegistryAnswer registryContains(TGroup* desktop, const TSequenceExits& exits, c
 
     off_t size = waitForExport(tempName, wait);
     if (size_t(size) > exportTextLimit) {
+        // Not read, so nobody knows whether it holds the line: taken as "not
+        // enabled", the re-enable offer would come while tails are on.
+        dos::remove(tempName);
         exits.note(("registry export of " + std::to_string(size) +
-                    " bytes is too large to be read; numeric tails taken as not enabled")
+                    " bytes is too large to be read; the numeric-tail setting is not known")
                        .c_str());
-        size = 0;
+        return TRegistryAnswer::unknown;
     }
     auto text = std::make_unique<char[]>(size_t(size) + 1);
     size_t got = 0;

@@ -31,7 +31,7 @@ constexpr size_t importCommandSize = 300;
 constexpr size_t exportTextLimit = size_t(16) << 20;
 
 // What a registry check found out. `unknown`: regedit said the export failed,
-// and the user has been told.
+// or the export was too large to be read, and the user has been told.
 enum class TRegistryAnswer { yes, no, unknown };
 
 // How long to wait for the export file to fill: regedit may return before it
@@ -46,9 +46,9 @@ struct TExportWait {
 // registry..." window, then answers whether the export holds `needle`
 // (exact bytes, anywhere). The file is removed afterwards. When regedit cannot
 // be started, ends the process through exits.fatalError; when it ends with an
-// error, says so through exits.reportError and answers `unknown`. An export
-// that never comes (within `wait`), or one larger than exportTextLimit (noted
-// through exits.note), answers `no`.
+// error, says so through exits.reportError and answers `unknown`; so does an
+// export larger than exportTextLimit, noted through exits.note. An export that
+// never comes (within `wait`) answers `no`.
 TRegistryAnswer registryContains(TGroup* desktop, const TSequenceExits& exits, const char* key,
                                  const char* needle, TExportWait wait = {});
 

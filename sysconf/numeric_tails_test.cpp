@@ -180,7 +180,7 @@ TEST_F(NumericTails, TenMegabyteExportIsReadWhole) {
     EXPECT_EQ(check(), yes);
 }
 
-TEST_F(NumericTails, ExportLargerThanTheBoundIsNotReadAndIsNoted) {
+TEST_F(NumericTails, ExportLargerThanTheBoundIsNotReadAndAnswersUnknown) {
     // A sparse file past the bound, with the line at its start.
     dos::setRunner([&](const char* line, std::string*) {
         regedit.exportFile = wordsOf(line)[2];
@@ -188,10 +188,11 @@ TEST_F(NumericTails, ExportLargerThanTheBoundIsNotReadAndIsNoted) {
         fs::resize_file(regedit.exportFile, exportTextLimit + 1);
         return 0;
     });
-    EXPECT_EQ(check(), no);
+    // Not "no": that would offer to enable numeric tails while the line says they are on.
+    EXPECT_EQ(check(), unknown);
     EXPECT_EQ(ends.log, std::vector<std::string>{
                             "note: registry export of 16777217 bytes is too large to be read; "
-                            "numeric tails taken as not enabled"});
+                            "the numeric-tail setting is not known"});
     EXPECT_FALSE(fs::exists(regedit.exportFile));
 }
 

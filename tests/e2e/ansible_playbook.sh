@@ -20,7 +20,8 @@ export ANSIBLE_CONFIG=$work/ansible/ansible.cfg HOME=$work/ansible/home \
     ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 ANSIBLE_RETRY_FILES_ENABLED=False \
     ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 ANSIBLE_LOCALHOST_WARNING=False \
     ANSIBLE_DEPRECATION_WARNINGS=False ANSIBLE_COMMAND_WARNINGS=False ANSIBLE_FORKS=3 \
-    ANSIBLE_STDOUT_CALLBACK=default ANSIBLE_LOAD_CALLBACK_PLUGINS=False
+    ANSIBLE_STDOUT_CALLBACK=default ANSIBLE_LOAD_CALLBACK_PLUGINS=False \
+    TMPDIR=$work/ansible/tmp
 
 # Fresh hosts: no registry folder yet (regedit makes it on its first import).
 for h in host1 host2 host3; do
@@ -89,7 +90,7 @@ for h in host1 host2 host3; do
     [ "$(recap_count $h changed)" = 1 ] && [ "$(recap_count $h failed)" = 0 ] ||
         fail "check mode, $h: $(recap $h)"
 done
-[ "$(task_hosts "Ask kirnex what it would do (check mode)" changed)" = "host1 host2 host3" ] ||
+[ "$(task_hosts "Run kirnex --dry-run" changed)" = "host1 host2 host3" ] ||
     fail "check mode: the dry run did not report a change: $(cat "$work/play.out")"
 
 # The first run: changed everywhere, KAVRO and one block on each drive C:.
@@ -135,6 +136,7 @@ for h in host1 host2; do
     [ "$(recap_count $h failed)" = 0 ] || fail "last run, $h: $(recap $h)"
 done
 [ "$(recap_count host3 failed)" = 1 ] || fail "last run, host3: $(recap host3)"
-grep -E '^fatal: \[host3\]' "$work/play.out" | grep -qF "kirnex ended with code 3: ['kirnex: ${KIRNEX_DRIVE_LINE:-Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it.}" ||
+grep -E '^fatal: \[host3\]' "$work/play.out" |
+    grep -qF "kirnex ended with code 3: ['kirnex: $hosts/host3/etc/kavro-answers.txt:4: Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it.']" ||
     fail "last run: host3 did not fail with kirnex's line: $(cat "$work/play.out")"
 echo "ok"

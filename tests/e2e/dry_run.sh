@@ -81,15 +81,20 @@ answers "packages-dir = A:/" "autoexec = save" "colour = blue"
 run_dry 3
 expect_reasons "$work/answers.txt:3: unknown key 'colour'"
 
-row="a drive that is not set up"
+row="a drive that is not set up, named in the answers"
 answers "packages-dir = B:/" "autoexec = save"
 run_dry 3
-expect_reasons "Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it."
+expect_reasons "$work/answers.txt:1: Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it."
 
-row="a drive whose folder is missing"
+row="a drive whose folder is missing, named in the answers"
 answers "install-dir = D:/KAVRO" "packages-dir = A:/" "autoexec = save"
 run_dry 3 KIRNEX_DRIVE_D="$work/nodrive/gone"
-expect_reasons "Drive D: is not set up: set KIRNEX_DRIVE_D to the folder that holds it."
+expect_reasons "$work/answers.txt:1: Drive D: is not set up: set KIRNEX_DRIVE_D to the folder that holds it."
+
+row="drive C: not set up, where C:/autoexec.bat would be saved"
+answers "install-dir = A:/KAVRO" "packages-dir = A:/" "autoexec = save"
+run_dry 3 KIRNEX_DRIVE_C="$work/nodrive/gone"
+expect_reasons "Drive C: is not set up: set KIRNEX_DRIVE_C to the folder that holds it."
 
 row="an installation folder whose parent is missing"
 answers "install-dir = C:/missing/KAVRO" "packages-dir = A:/" "autoexec = save"
@@ -156,10 +161,10 @@ rmdir "$m/c/AUTOEXEC.BAT"
 mv "$work/autoexec.kept" "$m/c/AUTOEXEC.BAT"
 
 row="several reasons at once"
-answers "install-dir = C:/missing/KAVRO" "packages-dir = B:/" "autoexec = save"
+answers "install-dir = C:/missing/KAVRO" "packages-dir = A:/bad_zip" "autoexec = save"
 run_dry 3
-expect_reasons "Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it." \
-    "KAVRO directory creation failed: No such file or directory"
+expect_reasons "KAVRO directory creation failed: No such file or directory" \
+    "A:/bad_zip/junk.zip cannot be read: Not a zip archive"
 
 # Folders another user cannot write: the installer run as nobody.
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then

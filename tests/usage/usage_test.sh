@@ -34,6 +34,19 @@ for args in "--bogus" "-x" "install" "" "--help=yes" "-h2" "--bogus --other"; do
         fail "'$args': standard error says: $(cat "$work_err")"
 done
 
+# An option's file that starts with '-' is most likely a forgotten file name
+# followed by an option: said as such, exit code 3.
+for args in "--record --silent" "--answers -x --silent" "--answers - --silent"; do
+    set +e
+    read -ra argv <<<"$args"
+    "$kirnex" "${argv[@]}" 2>"$work_err" </dev/null >/dev/null
+    code=$?
+    set -e
+    [ "$code" = 3 ] || fail "'$args': exit code $code, expected 3"
+    [ "$(cat "$work_err")" = "kirnex: ${argv[0]} needs a file, not '${argv[1]}' (a file of that name is given as ./${argv[1]})" ] ||
+        fail "'$args': standard error says: $(cat "$work_err")"
+done
+
 # In a terminal: no escape sequence written, terminal settings unchanged.
 python3 - "$kirnex" <<'PY' || fail "in a terminal"
 import os, pty, sys, termios
