@@ -130,6 +130,8 @@ void TDryRun::checkArchives() {
     for (const std::string& name : names)
         if (std::string why = archiveProblem(*host + "/" + name); !why.empty())
             refuse(shown + name + " " + why);
+    if (int error = dos::programStartError("unzip"))
+        refuse(std::string("Package extraction (launching unzip) failed: ") + std::strerror(error));
     size_t archives = 0;
     TExtractionCount count =
         countExtraction(path("install-dir").c_str(), packages.c_str(), archives);

@@ -1,10 +1,10 @@
 // A dry run: what a silent run with these answers would do, without doing it.
 // Everything the real run needs is checked: the drives its paths name, that
 // the installation folder can be made (or is there and can be written), that
-// each archive of the packages folder passes the archive check, that the
-// registry can be exported (and the registry file to import is there when one
-// would be), that C:/autoexec.bat can be read and its folder written when it
-// would be saved. Nothing is created, extracted, imported or written; the
+// each archive of the packages folder passes the archive check and unzip can
+// be started, that the registry can be exported (and the registry file to
+// import is there when one would be), that C:/autoexec.bat can be read and its
+// folder written when it would be saved. Nothing is created, extracted, imported or written; the
 // registry is only exported, into the private temporary folder.
 #pragma once
 

@@ -128,6 +128,12 @@ for case in "bad_kind|dir.zip is not a regular file" \
     expect_reasons "A:/$folder/${case#*|}"
 done
 
+row="no unzip to start"
+mkdir -p "$work/nobin"
+answers "packages-dir = A:/" "autoexec = save"
+run_dry 3 PATH="$work/nobin"
+expect_reasons "Package extraction (launching unzip) failed: No such file or directory"
+
 row="a registry that cannot be exported"
 cp "$m/state/registry.reg" "$work/registry.good"
 printf 'not a registry\n' >"$m/state/registry.reg"
