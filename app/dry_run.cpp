@@ -1,5 +1,6 @@
 #include "app/dry_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,32 @@ std::string parentOf(std::string hostPath) {
     return parent.empty() ? "." : parent;
 }
 
+// The host path of a DOS path. The default drive C:, which the real run makes
+// on first need, is not made here: its paths are where it would be.
+std::optional<std::string> hostPathOf(const std::string& dosPath) {
+    if (std::optional<std::string> root = dos::driveToBeMade(dosPath)) {
+        std::string rest = dosPath.substr(2);
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+        while (!rest.empty() && rest.front() == '/')
+            rest.erase(0, 1);
+        return rest.empty() ? *root : *root + "/" + rest;
+    }
+    return dos::toHostPath(dosPath);
+}
+
+// 0 when files can be made in the host folder, else why not. A folder that
+// is made with its parents first (the default drive C:) stands for the
+// nearest folder above it that is there.
+int folderError(const std::string& hostFolder, bool madeWithParents) {
+    std::string folder = hostFolder;
+    struct stat st {};
+    while (madeWithParents && folder != "/" && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT)
+        folder = parentOf(folder);
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return writable(folder) ? 0 : errno;
+}
+
 void TDryRun::checkDrives() {
     std::string seen;
     for (const std::string& p : {path("install-dir"), path("packages-dir"), std::string("C:/")}) {
@@ -84,7 +111,7 @@ void TDryRun::checkDrives() {
 
 void TDryRun::checkFolder() {
     std::string dir = path("install-dir");
-    std::optional<std::string> host = dos::toHostPath(dir);
+    std::optional<std::string> host = hostPathOf(dir);
     if (!host) return; // its drive has been named
     struct stat st {};
     if (::stat(host->c_str(), &st) == 0) {
@@ -99,11 +126,8 @@ void TDryRun::checkFolder() {
     }
     // Only the last part of the path is made, as the real run's mkdir does.
     std::string parent = parentOf(*host);
-    struct stat pst {};
-    int error = ::stat(parent.c_str(), &pst) != 0 ? errno
-                : !S_ISDIR(pst.st_mode)           ? ENOTDIR
-                : !writable(parent)               ? errno
-                                                  : 0;
+    std::optional<std::string> root = dos::driveToBeMade(dir);
+    int error = folderError(parent, root && parent == *root);
     if (error) refuse(std::string("KAVRO directory creation failed: ") + std::strerror(error));
     summary_.folder(dir, true);
 }
@@ -111,7 +135,7 @@ void TDryRun::checkFolder() {
 void TDryRun::checkArchives() {
     std::string typed = path("packages-dir");
     std::string packages = typed + "/";
-    std::optional<std::string> host = dos::toHostPath(packages);
+    std::optional<std::string> host = hostPathOf(packages);
     if (!host) return;
     // Names as the user sees them: the folder as typed, one slash, the archive.
     std::string shown = typed;
@@ -133,8 +157,9 @@ void TDryRun::checkArchives() {
     if (int error = dos::programStartError("unzip"))
         refuse(std::string("Package extraction (launching unzip) failed: ") + std::strerror(error));
     size_t archives = 0;
+    std::optional<std::string> target = hostPathOf(path("install-dir"));
     TExtractionCount count =
-        countExtraction(path("install-dir").c_str(), packages.c_str(), archives);
+        target ? countExtraction(*target, *host, archives) : TExtractionCount{};
     summary_.extraction(typed, path("install-dir"), archives, count);
 }
 
@@ -168,8 +193,8 @@ void TDryRun::checkStartupFile() {
         summary_.startupFile(TStartup::left);
         return;
     }
-    std::optional<std::string> host = dos::toHostPath("C:/autoexec.bat");
-    std::optional<std::string> root = dos::toHostPath("C:/");
+    std::optional<std::string> host = hostPathOf("C:/autoexec.bat");
+    std::optional<std::string> root = hostPathOf("C:/");
     if (!host || !root) return; // drive C: has been named
     std::string text;
     TEditorReadResult read = TFileEditor::readHostFile(host->c_str(), [&text](size_t n) {
@@ -192,10 +217,10 @@ void TDryRun::checkStartupFile() {
         summary_.startupFile(TStartup::alreadyThere);
         return;
     }
-    if (!writable(*root))
+    if (int error = folderError(*root, dos::driveToBeMade("C:/").has_value()))
         refuse(std::string("Could not save ") +
                (answer == cmSaveChanges ? "c:/autoexec.bat" : "c:/autoexec.zqb") + ": " +
-               std::strerror(errno));
+               std::strerror(error));
     summary_.startupFile(answer == cmSaveChanges ? TStartup::added : TStartup::backedUp);
 }
 

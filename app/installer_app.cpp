@@ -277,7 +277,11 @@ void TInstallerApp::enableNumericTailsStep() {
 
 TExtractionCount TInstallerApp::countExtraction(const char* installDir, const char* packagesDir,
                                                 size_t& archives) {
-    return ::countExtraction(installDir, packagesDir, archives);
+    archives = 0;
+    std::optional<std::string> target = dos::toHostPath(installDir);
+    std::optional<std::string> packages = dos::toHostPath(packagesDir);
+    if (!target || !packages) return {};
+    return ::countExtraction(*target, *packages, archives);
 }
 
 void TInstallerApp::fatalError(const char* format) {

@@ -43,6 +43,10 @@ std::optional<std::string> toHostPath(std::string_view dosPath);
 // first needed; nothing is created here) and for any path that is not a drive path.
 std::string driveNotSetUp(std::string_view dosPath);
 
+// The host folder of the drive a drive path names when that drive is the default drive C:, not
+// made yet (it would be on first need); nullopt otherwise. Nothing is created here.
+std::optional<std::string> driveToBeMade(std::string_view dosPath);
+
 // Every valid mapped drive as "a:/", "c:/" ... in letter order, then "/" for the host root.
 std::vector<std::string> drives();
 

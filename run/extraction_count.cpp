@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include "dos/drives.h"
 #include "run/archive_directory.h"
 
 bool fileCrc32(const std::string& hostPath, uint32_t& crc) {
@@ -57,19 +55,16 @@ TExtractionCount countAgainstFolder(const std::string& hostFolder,
     return count;
 }
 
-TExtractionCount countExtraction(const char* installDir, const char* packagesDir,
-                                 size_t& archives) {
+TExtractionCount countExtraction(const std::string& installFolder,
+                                 const std::string& packagesFolder, size_t& archives) {
     archives = 0;
-    std::optional<std::string> packages = dos::toHostPath(packagesDir);
-    std::optional<std::string> target = dos::toHostPath(installDir);
-    if (!packages || !target) return {};
     std::vector<TPackedFile> files;
-    for (const std::string& name : listArchives(*packages)) {
+    for (const std::string& name : listArchives(packagesFolder)) {
         ++archives;
-        TArchiveDirectory directory = readArchiveDirectory(*packages + "/" + name);
+        TArchiveDirectory directory = readArchiveDirectory(packagesFolder + "/" + name);
         for (const TArchiveEntry& entry : directory.entries)
             if (entry.kind == TArchiveEntry::Kind::file)
                 files.push_back({entry.name, entry.size, entry.crc32});
     }
-    return countAgainstFolder(*target, files);
+    return countAgainstFolder(installFolder, files);
 }

@@ -30,7 +30,8 @@ TExtractionCount countAgainstFolder(const std::string& hostFolder,
 bool fileCrc32(const std::string& hostPath, uint32_t& crc);
 
 // What extracting every archive of the packages folder into the installation
-// folder (DOS paths) would do, from the archives' directories; `archives`
+// folder (host paths) would do, from the archives' directories; `archives`
 // receives how many archives there are. An archive whose directory cannot be
 // read counts nothing: unzip will say what is wrong with it.
-TExtractionCount countExtraction(const char* installDir, const char* packagesDir, size_t& archives);
+TExtractionCount countExtraction(const std::string& installFolder,
+                                 const std::string& packagesFolder, size_t& archives);

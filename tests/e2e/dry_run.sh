@@ -211,6 +211,25 @@ kirnex: would leave numeric tails enabled
 kirnex: would leave C:/autoexec.bat as it is: it holds the KAVRO lines already
 kirnex: nothing would change" ] || fail "$row: standard output: $(cat "$work/out")"
 
+# No drive set: drive C: is the default folder, made on first need; the dry
+# run makes nothing, not even that folder.
+row="the default drive C:, not made yet"
+mkdir -p "$work/home"
+answers "packages-dir = $m/a" "autoexec = save"
+set +e
+(cd "$m/cwd" && env -i PATH=/usr/bin:/bin HOME="$work/home" \
+    KIRNEX_REGISTRY="$m/state/registry.reg" "$dist/kirnex" --answers "$work/answers.txt" \
+    --dry-run </dev/null >"$work/out" 2>"$work/err")
+code=$?
+set -e
+[ "$code" = 0 ] || fail "$row: exit code $code: $(cat "$work/err")"
+[ -z "$(ls -A "$work/home")" ] || fail "$row: made $(find "$work/home")"
+[ "$(cat "$work/out")" = "kirnex: would create the installation folder C:/KAVRO
+kirnex: would extract 6 files of 3 archives in $m/a into C:/KAVRO: 6 new, 0 changed, 0 unchanged
+kirnex: would leave numeric tails enabled
+kirnex: would add the KAVRO lines to C:/autoexec.bat and keep the old file as C:/autoexec.zqb
+kirnex: changes would be made" ] || fail "$row: standard output: $(cat "$work/out")"
+
 row="--dry-run without --answers"
 set +e
 "$dist/kirnex" --dry-run </dev/null >"$work/out" 2>"$work/err"
