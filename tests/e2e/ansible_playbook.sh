@@ -41,7 +41,8 @@ for target in sys.argv[2:]:
 PY
 
 # The inventory: host3's packages folder given as $1 (a drive letter of its
-# own in the last run).
+# own in the last runs); $2, when given, makes host1 a DOS 7 machine whose
+# answers disable numeric tails.
 write_inventory() {
     {
         echo "all:"
@@ -52,7 +53,12 @@ write_inventory() {
         for h in host1 host2 host3; do
             echo "    $h:"
             echo "      kirnex_drives: {C: $hosts/$h/c, A: $hosts/$h/a}"
-            echo "      kirnex_environment: {KIRNEX_REGISTRY: $hosts/$h/state/registry.reg}"
+            if [ "$h" = host1 ] && [ -n "${2:-}" ]; then
+                echo "      kirnex_environment: {KIRNEX_REGISTRY: $hosts/$h/state/registry.reg, KIRNEX_DOS_VERSION: \"7\"}"
+                echo "      kavro_disable_numeric_tails: true"
+            else
+                echo "      kirnex_environment: {KIRNEX_REGISTRY: $hosts/$h/state/registry.reg}"
+            fi
             echo "      kirnex_answers_dir: $hosts/$h/etc"
         done
         echo "      kavro_packages_dir: \"$1\""
@@ -139,4 +145,16 @@ done
 grep -E '^fatal: \[host3\]' "$work/play.out" |
     grep -qF "kirnex ended with code 3: ['kirnex: $hosts/host3/etc/kavro-answers.txt:4: Drive B: is not set up: set KIRNEX_DRIVE_B to the folder that holds it.']" ||
     fail "last run: host3 did not fail with kirnex's line: $(cat "$work/play.out")"
+
+# Exit code 1: numeric tails disabled on host1, reported as a restart, not a failure.
+write_inventory "A:/" dos7
+playbook --limit host1 || fail "the restart run failed: $(cat "$work/play.out" "$work/play.err")"
+[ "$(recap_count host1 failed)" = 0 ] && [ "$(recap_count host1 changed)" -ge 1 ] ||
+    fail "restart run, host1: $(recap host1)"
+[ "$(task_hosts "Install KAVRO" changed)" = host1 ] ||
+    fail "restart run: the disabling was no change: $(cat "$work/play.out")"
+grep -A2 "TASK \[Restart needed\]" "$work/play.out" | grep -qF '"msg": "restart needed:' ||
+    fail "restart run: no restart reported: $(cat "$work/play.out")"
+grep -qF '"NameNumericTail"=hex:00' "$hosts/host1/state/registry.reg" ||
+    fail "restart run: numeric tails are not disabled in host1's registry"
 echo "ok"
