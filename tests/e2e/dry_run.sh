@@ -230,6 +230,15 @@ kirnex: would leave numeric tails enabled
 kirnex: would add the KAVRO lines to C:/autoexec.bat and keep the old file as C:/autoexec.zqb
 kirnex: changes would be made" ] || fail "$row: standard output: $(cat "$work/out")"
 
+row="--dry-run with --record"
+answers "packages-dir = A:/" "autoexec = save"
+(cd "$m/cwd" && env -i PATH=/usr/bin:/bin HOME="$work" KIRNEX_DRIVE_C="$m/c" \
+    KIRNEX_DRIVE_A="$m/a" KIRNEX_REGISTRY="$m/state/registry.reg" "$dist/kirnex" \
+    --answers "$work/answers.txt" --record "$work/record.txt" --dry-run \
+    </dev/null >"$work/out" 2>"$work/err") || fail "$row: exit code $?: $(cat "$work/err")"
+[ ! -e "$work/record.txt" ] || fail "$row: a record was written"
+[ "$(tail -n 1 "$work/out")" = "kirnex: nothing would change" ] || fail "$row: $(cat "$work/out")"
+
 row="--dry-run without --answers"
 set +e
 "$dist/kirnex" --dry-run </dev/null >"$work/out" 2>"$work/err"
