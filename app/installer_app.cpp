@@ -13,6 +13,7 @@
 #include "pages/path_record.h"
 #include "pages/welcome_dialog.h"
 #include "run/extract_packages.h"
+#include "run/extraction_count.h"
 #include "run/run_command.h"
 #include "sysconf/autoexec_dialog.h"
 #include "sysconf/numeric_tails.h"
@@ -56,7 +57,8 @@ void TInstallerApp::install() {
 
     installDirStep(installDir);
     // 0777 before the umask: the user must be able to list and enter it.
-    if (dos::mkdir(installDir, 0777) != 0) {
+    bool created = dos::mkdir(installDir, 0777) == 0;
+    if (!created) {
         if (errno != EEXIST) fatalError("KAVRO directory creation failed: %s\n");
         // A file of that name is in the way: nothing could be extracted into it.
         if (!dos::dirExists(installDir)) {
@@ -64,10 +66,11 @@ void TInstallerApp::install() {
             fatalError("KAVRO directory creation failed: %s\n");
         }
     }
+    summary_.folder(installDir, created);
 
     bool extracted = installPackages(installDir, packagesDir);
 
-    if (numericTailsEnabled() == TRegistryAnswer::no) askEnableNumericTails();
+    enableNumericTailsStep();
     // Nothing was installed: the startup file is left as it is.
     if (!extracted) leave(3);
     updateAutoexec(installDir);
@@ -120,11 +123,18 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
         given_.record("packages-dir", typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
+        // Only a run that prints its summary reads the files it would replace.
+        size_t archives = 0;
+        TExtractionCount count;
+        if (options_.summary) count = countExtraction(installDir, packagesDir, archives);
         std::string unzipErrors;
         int result = extractPackages(installDir, packagesDir, &unzipErrors);
         if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
         // unzip's 1 is a warning; 2 and above mean archives were not extracted.
-        if (result >= 0 && result < 2) return true;
+        if (result >= 0 && result < 2) {
+            summary_.extraction(typed, installDir, archives, count);
+            return true;
+        }
         // A refused archive: unzip did not run, and the refusal says why.
         std::string message = unzipErrors;
         if (result != extractRefused) {
@@ -135,6 +145,10 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
         messageBox(message.c_str(), mfError | mfOKButton);
         if (options_.silent) {
             errorShown_ = true;
+            if (result == extractRefused)
+                summary_.extractionRefused(typed);
+            else
+                summary_.extractionFailed(typed, result, count);
             return false;
         }
     }
@@ -189,7 +203,13 @@ bool TInstallerApp::updateRegistry(const char* fileName) {
 }
 
 void TInstallerApp::askDisableNumericTails() {
+    summary_.numericTails(TRunSummary::TTails::disabled);
+    disablePending_ = true;
     ::askDisableNumericTails(deskTop, exits());
+    // Returned: the answer was No. The check after the extraction has the
+    // line for the setting.
+    disablePending_ = false;
+    summary_.dropLast();
 }
 
 void TInstallerApp::askEnableNumericTails() {
@@ -212,6 +232,7 @@ TSequenceExits TInstallerApp::exits() {
 void TInstallerApp::updateAutoexec(const char* installDir) {
     std::optional<ushort> answer = options_.answers.command("autoexec");
     ushort command = cmCancel; // "leave": nothing to show or to write
+    bool wroteNothing = false;
     if (answer != cmCancel) {
         auto* d = new TAutoexecDialog;
         d->propose(installDir);
@@ -220,12 +241,54 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
             command = *answer;
         else if (!options_.silent)
             command = d->run();
+        wroteNothing = d->wroteNothing();
         TObject::destroy(d);
         // Without a screen there is nothing to fall back on; why has been said.
-        if (!answered && options_.silent) leave(3);
+        if (!answered && options_.silent) {
+            summary_.startupFile(TRunSummary::TStartup::notSaved);
+            leave(3);
+        }
     }
     given_.record("autoexec", command);
-    exitIfCancelled(command);
+    summariseStartupFile(command, wroteNothing);
+    // An answered "leave" is what the run was asked to do; Exit in the dialog
+    // is the user leaving.
+    if (answer != cmCancel) exitIfCancelled(command);
+}
+
+void TInstallerApp::summariseStartupFile(ushort command, bool wroteNothing) {
+    using TStartup = TRunSummary::TStartup;
+    summary_.startupFile(wroteNothing               ? TStartup::alreadyThere
+                         : command == cmSaveChanges ? TStartup::added
+                         : command == cmSaveBackup  ? TStartup::backedUp
+                                                    : TStartup::left);
+}
+
+void TInstallerApp::enableNumericTailsStep() {
+    using TTails = TRunSummary::TTails;
+    TRegistryAnswer enabled = numericTailsEnabled();
+    if (enabled != TRegistryAnswer::no) {
+        summary_.numericTails(enabled == TRegistryAnswer::yes ? TTails::leftEnabled
+                                                              : TTails::unknown);
+        return;
+    }
+    // A failed import has been reported as an error: that is how it shows here.
+    bool errorBefore = errorShown_;
+    askEnableNumericTails();
+    if (given_.command("enable-numeric-tails") != cmYes)
+        summary_.numericTails(TTails::leftDisabled);
+    else
+        summary_.numericTails(errorShown_ && !errorBefore ? TTails::updateFailed
+                                                          : TTails::enabledAgain);
+}
+
+TExtractionCount TInstallerApp::countExtraction(const char* installDir, const char* packagesDir,
+                                                size_t& archives) {
+    archives = 0;
+    std::optional<std::string> target = dos::toHostPath(installDir);
+    std::optional<std::string> packages = dos::toHostPath(packagesDir);
+    if (!target || !packages) return {};
+    return ::countExtraction(*target, *packages, archives);
 }
 
 void TInstallerApp::fatalError(const char* format) {
@@ -248,6 +311,14 @@ bool TInstallerApp::outputWritten() {
 }
 
 void TInstallerApp::leave(int code) {
+    if (disablePending_ && code != 1) {
+        // The Question did not end in a restart: Yes whose import failed, or Exit.
+        summary_.dropLast();
+        if (given_.command("disable-numeric-tails") == cmYes)
+            summary_.numericTails(TRunSummary::TTails::updateFailed);
+    }
+    std::vector<std::string> summary;
+    if (options_.summary) summary = summary_.lines(TRunSummary::TMood::done);
     std::vector<std::string> notes = std::move(notes_);
     TRunOptions options = std::move(options_);
     TAnswers given = std::move(given_);
@@ -264,6 +335,8 @@ void TInstallerApp::leave(int code) {
             if (code == 0) code = 3;
         }
     }
+    for (const std::string& line : summary)
+        std::printf("%s\n", line.c_str());
     // A silent run's lines are all it has to say: lost on a full disk or a
     // closed stream, the run did not finish as asked.
     if (options.silent && code == 0 && !outputWritten()) code = 3;

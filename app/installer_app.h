@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/answers.h"
+#include "app/run_summary.h"
 #include "tv/program.h"
 
 class TPathDialog;
@@ -38,6 +39,9 @@ struct TRunOptions {
     bool silent = false;
     // Where the answers given are written when the run ends ("": nowhere).
     std::string recordFile;
+    // A line for each step and whether anything changed, on standard output
+    // when the run ends (runs with an answers file).
+    bool summary = false;
 };
 
 class TInstallerApp : public TApplication {
@@ -85,6 +89,16 @@ private:
     ushort answerStep(const char* key, const std::function<ushort()>& runDialog);
     // The installation page's path: the answer, or the page's.
     void installDirStep(char* installDir);
+    // The check after the extraction and the offer to enable numeric tails
+    // again, with the summary's line for what came of them.
+    void enableNumericTailsStep();
+    // What the extraction will do to the installation folder, counted before
+    // unzip runs; `archives` receives the number of archives.
+    TExtractionCount countExtraction(const char* installDir, const char* packagesDir,
+                                     size_t& archives);
+    // The summary's line for the startup file, from the command that ended
+    // its step and whether the save found nothing to write.
+    void summariseStartupFile(ushort command, bool wroteNothing);
     // false when the path is on a drive letter that is not set up, after an
     // error box that says so: the page comes again (a silent run ends with 3).
     bool driveSetUp(const char* path);
@@ -103,4 +117,8 @@ private:
     TAnswers given_;
     bool errorShown_ = false;
     std::vector<std::string> notes_;
+    TRunSummary summary_;
+    // The Question's Yes ends the process inside the step: its line stands
+    // provisionally until the exit code tells how it went.
+    bool disablePending_ = false;
 };

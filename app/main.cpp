@@ -1,8 +1,9 @@
 // kirnex: the KAVRO installer. Its exit code tells how it ended (0 finished,
 // 1 restart and run again, 2 left by the user, 3 fatal error). --help and
 // --version print and leave the terminal alone; --answers FILE takes steps
-// without their dialogs, --silent runs without a terminal at all, --record
-// FILE writes the answers given; any other argument is an unknown option,
+// without their dialogs, --silent runs without a terminal at all, --dry-run
+// says what such a run would do and changes nothing, --record FILE writes the
+// answers given; any other argument is an unknown option,
 // reported before the terminal is touched.
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/dos_seams.h"
+#include "app/dry_run.h"
 #include "app/installer_app.h"
 #include "app/usage.h"
 #include "dos/drives.h"
@@ -81,21 +83,30 @@ int main(int argc, char** argv, char**) {
     TRunOptions options;
     options.silent = arguments.silent;
     options.recordFile = arguments.recordFile;
+    options.summary = !arguments.answersFile.empty();
     std::string error;
     // The drive map first: the answers name drives.
     TProcessSettings settings = readEnvironment();
     dos::configure(settings.environment);
     // Checked whole before anything is changed or shown; the record's file is
-    // written at the end, so whether it can be is found out now.
+    // written at the end, so whether it can be is found out now. A dry run has
+    // no screen either (it takes the defaults a silent run takes) and writes
+    // no record.
     if ((!arguments.answersFile.empty() &&
-         !options.answers.load(arguments.answersFile, options.silent, error)) ||
-        (!options.recordFile.empty() && !TAnswers::canSave(options.recordFile, error))) {
+         !options.answers.load(arguments.answersFile, options.silent || arguments.dryRun, error)) ||
+        (!arguments.dryRun && !options.recordFile.empty() &&
+         !TAnswers::canSave(options.recordFile, error))) {
         std::fprintf(stderr, "kirnex: %s\n", error.c_str());
         return 3;
     }
     connectViewsToDos();
     static TTerminalDriver terminal;
     static TSilentDriver silent("kirnex: ");
+    if (arguments.dryRun) {
+        // Nothing is changed and no record is written.
+        TScreen::setDriver(&silent);
+        dryRun(options.answers, stdout, stderr);
+    }
     if (options.silent) {
         TScreen::setDriver(&silent);
     } else {

@@ -42,15 +42,16 @@ protected:
         f.configureWith({{"KIRNEX_DOS_VERSION", "7"}, {"KIRNEX_WINDOWS", "1"}});
     }
 
-    // In a death test's child: the whole run without a screen, its
-    // information lines going to `out`.
+    // In a death test's child: the whole run without a screen, its standard
+    // output (information lines and the summary) going to `out`.
     [[noreturn]] void runSilently(const std::string& answers) {
-        FILE* lines = std::fopen(out.c_str(), "w");
-        static TSilentDriver silent("kirnex: ", lines, stderr);
+        if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
+        static TSilentDriver silent("kirnex: ", stdout, stderr);
         TScreen::setDriver(&silent);
         TRunOptions options;
         options.answers = InstallerFixture::answers(answers, true);
         options.silent = true;
+        options.summary = true;
         f.runInstaller(std::move(options));
     }
 };
@@ -119,6 +120,9 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
     const std::string unzip = "unzip -o A://*.zip -d C:/KAVRO > /dev/null";
     fs::create_directories(f.driveA + "/REFUSED");
     ASSERT_TRUE(run::test::makeZip(f.driveA + "/REFUSED/a1.zip", {{"lnk", "/elsewhere", 0120777}}));
+    const std::string created = "kirnex: created the installation folder C:/KAVRO\n"
+                                "kirnex: extracted 0 files of 0 archives in A:/ into C:/KAVRO: "
+                                "0 new, 0 changed, 0 unchanged\n";
     Case cases[] = {
         {"defaults, save",
          enabled,
@@ -127,7 +131,12 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "^kirnex: Checking registry\\.\\.\\.\nkirnex: Extracting KAVRO packages\\.\\.\\.\n"
          "kirnex: Checking registry\\.\\.\\.\n$",
          "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
-         "autoexec.zqb\n",
+         "autoexec.zqb\n" +
+             created +
+             "kirnex: left numeric tails enabled\n"
+             "kirnex: added the KAVRO lines to C:/autoexec.bat; the old file is kept as "
+             "C:/autoexec.zqb\n"
+             "kirnex: changes made\n",
          oldAutoexec + addedLines("C:/KAVRO"),
          oldAutoexec,
          {exportLine, unzip, exportLine}},
@@ -136,7 +145,9 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "disable-numeric-tails = yes\npackages-dir = A:/\nautoexec = save\n",
          1,
          "Updating registry",
-         "Now please restart your computer and rerun Kirnex.\n",
+         "Now please restart your computer and rerun Kirnex.\n"
+         "kirnex: disabled numeric tails: restart (or start Windows) and run kirnex again\n"
+         "kirnex: changes made\n",
          oldAutoexec,
          "-",
          {exportLine, "regedit nonumtl.reg"}},
@@ -145,16 +156,24 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "packages-dir = A:/\nautoexec = backup\n",
          0,
          "Updating registry",
-         "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left unaltered.\n",
+         "Changes have been saved to autoexec.zqb. Your old autoexec.bat is left unaltered.\n" +
+             created +
+             "kirnex: enabled numeric tails again\n"
+             "kirnex: saved the proposed C:/autoexec.bat as C:/autoexec.zqb; C:/autoexec.bat "
+             "left as it was\n"
+             "kirnex: changes made\n",
          oldAutoexec,
          oldAutoexec + addedLines("C:/KAVRO"),
          {exportLine, unzip, exportLine, "regedit onnumtl.reg"}},
+        // The run did all it was asked to.
         {"leave",
          enabled,
          "packages-dir = A:/\nautoexec = leave\n",
-         2,
+         0,
          "",
-         "",
+         created + "kirnex: left numeric tails enabled\n"
+                   "kirnex: left C:/autoexec.bat as it was\n"
+                   "kirnex: changes made\n",
          oldAutoexec,
          "-",
          {exportLine, unzip, exportLine}},
@@ -163,7 +182,10 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "packages-dir = A:/\nautoexec = save\nenable-numeric-tails = yes\n",
          3,
          "kirnex: Package extraction failed: unzip ended with code 9\\. No zipfiles found\\.\n",
-         "",
+         "kirnex: created the installation folder C:/KAVRO\n"
+         "kirnex: the extraction from A:/ failed: unzip ended with code 9\n"
+         "kirnex: enabled numeric tails again\n"
+         "kirnex: changes made\n",
          oldAutoexec,
          "-",
          {exportLine, unzip, exportLine, "regedit onnumtl.reg"}},
@@ -172,7 +194,10 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "packages-dir = A:/REFUSED\nautoexec = save\n",
          3,
          "kirnex: Package extraction refused: A:/REFUSED/a1\\.zip holds a symbolic link, lnk\\.\n",
-         "",
+         "kirnex: created the installation folder C:/KAVRO\n"
+         "kirnex: the extraction from A:/REFUSED was refused; nothing was extracted\n"
+         "kirnex: left numeric tails enabled\n"
+         "kirnex: changes made\n",
          oldAutoexec,
          "-",
          {exportLine, exportLine}},
@@ -181,7 +206,7 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
          "install-dir = C:/missing/KAVRO\npackages-dir = A:/\nautoexec = save\n",
          3,
          "kirnex: KAVRO directory creation failed: No such file or directory\n",
-         "",
+         "kirnex: nothing changed\n",
          oldAutoexec,
          "-",
          {exportLine}},
@@ -189,6 +214,7 @@ TEST_F(Unattended, SilentRunEndsAsTheDialogsWould) {
     for (const auto& c : cases) {
         fs::remove(f.root + "/commands.txt");
         fs::remove(f.hostPath("autoexec.zqb"));
+        fs::remove_all(f.hostPath("KAVRO"));
         std::ofstream(f.hostPath("AUTOEXEC.BAT"), std::ios::binary) << oldAutoexec;
         f.fakePrograms(c.programs);
         EXPECT_EXIT(runSilently(c.answers), ExitedWithCode(c.exitCode), c.stderrText) << c.what;
@@ -240,4 +266,48 @@ TEST_F(Unattended, RecordingHoldsTheAnswersGivenWhateverTheEnd) {
                       c.recorded)
             << c.what;
     }
+}
+
+TEST_F(Unattended, SummaryCountsTheArchivesFilesAndARerunChangesNothing) {
+    f.fakePrograms();
+    ASSERT_TRUE(InstallerFixture::makeZip(
+        f.driveA + "/a.zip", {{"bin/", ""}, {"bin/kv.exe", "tool"}, {"kavro.env", "KAVRO=1"}}));
+    ASSERT_TRUE(InstallerFixture::makeZip(f.driveA + "/b.zip",
+                                          {{"doc/faq.txt", "faq"}, {"kavro.env", "KAVRO=2"}}));
+    fs::create_directories(f.hostPath("KAVRO/bin"));
+    auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(f.hostPath(name), std::ios::binary) << content;
+    };
+    write("KAVRO/bin/kv.exe", "tool");   // as the archive has it
+    write("KAVRO/kavro.env", "KAVRO=1"); // as the first archive has it, not the last
+    const std::string answers = "packages-dir = A:/\nautoexec = save\n";
+
+    EXPECT_EXIT(runSilently(answers), ExitedWithCode(0), "");
+    EXPECT_EQ(contentOf(out),
+              "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
+              "autoexec.zqb\n"
+              "kirnex: the installation folder C:/KAVRO is there already\n"
+              "kirnex: extracted 3 files of 2 archives in A:/ into C:/KAVRO: 1 new, 1 changed, "
+              "1 unchanged\n"
+              "kirnex: left numeric tails enabled\n"
+              "kirnex: added the KAVRO lines to C:/autoexec.bat; the old file is kept as "
+              "C:/autoexec.zqb\n"
+              "kirnex: changes made\n");
+
+    // What unzip wrote (the fake one writes nothing): the same run again
+    // finds everything in place.
+    fs::create_directories(f.hostPath("KAVRO/doc"));
+    write("KAVRO/doc/faq.txt", "faq");
+    write("KAVRO/kavro.env", "KAVRO=2");
+    EXPECT_EXIT(runSilently(answers), ExitedWithCode(0), "");
+    EXPECT_EQ(contentOf(out),
+              "C:/autoexec.bat already holds these lines; nothing was changed.\n"
+              "kirnex: the installation folder C:/KAVRO is there already\n"
+              "kirnex: extracted 3 files of 2 archives in A:/ into C:/KAVRO: 0 new, 0 changed, "
+              "3 unchanged\n"
+              "kirnex: left numeric tails enabled\n"
+              "kirnex: left C:/autoexec.bat as it was: it holds the KAVRO lines already\n"
+              "kirnex: nothing changed\n");
+    EXPECT_EQ(contentOf(f.hostPath("AUTOEXEC.BAT")), oldAutoexec + addedLines("C:/KAVRO"));
+    EXPECT_EQ(contentOf(f.hostPath("autoexec.zqb")), oldAutoexec) << "the original is kept";
 }

@@ -8,6 +8,7 @@
 
 const char* usageText() {
     return R"(Usage: kirnex [--answers FILE [--silent]] [--record FILE]
+       kirnex --answers FILE --dry-run
        kirnex -h | --help | --version
 
 Kirnex, the KAVRO installer: a full-screen wizard that asks for an
@@ -31,6 +32,10 @@ Options:
                   progress go to standard error as "kirnex: TEXT", other
                   messages to standard output. packages-dir and autoexec must
                   be answered; the other steps take their dialog's default.
+  --dry-run       with --answers: check everything the run needs and say
+                  what it would do, changing nothing (no screen, like
+                  --silent). Ends with 0 when the run would succeed, 3 with
+                  a line for each reason when it would not.
   --record FILE   write the answers given in this run to FILE (mode 0600)
                   when it ends, as an answers file.
   -h, --help      print this text.   --version  print the version.
@@ -63,13 +68,18 @@ Environment:
                       sequence.
   TERM, LANG          the terminal type and the locale (UTF-8 for line graphics).
 
+A run with --answers ends with a summary on standard output: a line for each
+step that ran, then "kirnex: changes made" or "kirnex: nothing changed" (a
+dry run: "kirnex: changes would be made" or "kirnex: nothing would change").
+
 Exit status:
-  0  the installation ran to its end
+  0  the installation ran to its end (also with autoexec = leave); with
+     --dry-run: the run would succeed
   1  numeric tails were disabled: restart (or start Windows) and run it again
   2  left through Exit, Cancel, Esc or a close icon
   3  a fatal error, shown in a message box (also: the terminal cannot be used,
      an unknown option, a faulty answers file); or an error was shown and the
-     installation went on to its end
+     installation went on to its end; with --dry-run: the run would fail
 )";
 }
 
@@ -99,6 +109,7 @@ const TOption options[] = {
     {"--answers", nullptr, true, [](TArguments& a, const char* file) { a.answersFile = file; }},
     {"--record", nullptr, true, [](TArguments& a, const char* file) { a.recordFile = file; }},
     {"--silent", nullptr, false, [](TArguments& a, const char*) { a.silent = true; }},
+    {"--dry-run", nullptr, false, [](TArguments& a, const char*) { a.dryRun = true; }},
 };
 
 const TOption* findOption(const char* argument) {
@@ -137,5 +148,7 @@ TArguments parseArguments(int argc, const char* const* argv) {
     }
     if (arguments.silent && arguments.answersFile.empty())
         failOnce(arguments, "--silent needs --answers FILE (see kirnex --help)");
+    if (arguments.dryRun && arguments.answersFile.empty())
+        failOnce(arguments, "--dry-run needs --answers FILE (see kirnex --help)");
     return arguments;
 }

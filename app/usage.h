@@ -10,13 +10,14 @@ const char* versionText();
 // What the arguments ask for. --help (-h) and --version print their text and
 // end, whichever comes first, wherever it stands; any other argument is an
 // unknown option and ends the installer before it touches the terminal, as
-// does an option without its file or --silent without --answers.
+// does an option without its file, or --silent or --dry-run without --answers.
 struct TArguments {
     const char* printText = nullptr; // print this and end with 0
     std::string error;               // say this ("kirnex: ERROR") and end with 3
     std::string answersFile;         // --answers FILE
     std::string recordFile;          // --record FILE
     bool silent = false;             // --silent
+    bool dryRun = false;             // --dry-run
 };
 
 TArguments parseArguments(int argc, const char* const* argv);

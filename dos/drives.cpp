@@ -259,6 +259,14 @@ std::optional<std::string> toHostFile(std::string_view dosPath) {
     return host;
 }
 
+std::optional<std::string> driveToBeMade(std::string_view dosPath) {
+    if (!isDrivePath(dosPath)) return std::nullopt;
+    const detail::DriveSetting& drive = detail::settings().drives[asciiLower(dosPath[0]) - 'a'];
+    if (!drive.mapped || !drive.createOnUse || drive.root.empty() || isDirectory(drive.root))
+        return std::nullopt;
+    return drive.root;
+}
+
 std::vector<std::string> drives() {
     std::vector<std::string> list;
     for (int i = 0; i < 26; ++i)

@@ -49,6 +49,10 @@ std::string driveNotSetUp(std::string_view dosPath);
 // rather than a new spelling created beside them.
 std::optional<std::string> toHostFile(std::string_view dosPath);
 
+// The host folder of the drive a drive path names when that drive is the default drive C:, not
+// made yet (it would be on first need); nullopt otherwise. Nothing is created here.
+std::optional<std::string> driveToBeMade(std::string_view dosPath);
+
 // Every valid mapped drive as "a:/", "c:/" ... in letter order, then "/" for the host root.
 std::vector<std::string> drives();
 

@@ -163,9 +163,13 @@ TEST(DefaultDriveTest, DriveCIsCreatedBelowXdgDataHomeOnFirstUse) {
     configure({{"XDG_DATA_HOME", tmp / "xdg"}, {"HOME", tmp / "home"}});
     const std::string driveC = tmp / "xdg/kirnex/drive_c";
     EXPECT_EQ(driveNotSetUp("C:/KAVRO"), "") << "the default drive is set up";
+    EXPECT_EQ(driveToBeMade("c:\\KAVRO"), driveC) << "not made yet";
+    EXPECT_EQ(driveToBeMade("A:/"), std::nullopt);
+    EXPECT_EQ(driveToBeMade("/host/path"), std::nullopt);
     EXPECT_FALSE(test::exists(driveC)) << "created before it was needed";
     EXPECT_EQ(toHostPath("C:/KAVRO"), driveC + "/KAVRO");
     EXPECT_TRUE(std::filesystem::is_directory(driveC));
+    EXPECT_EQ(driveToBeMade("C:/KAVRO"), std::nullopt) << "made now";
     EXPECT_EQ(drives(), (std::vector<std::string>{"c:/", "/"}));
     EXPECT_FALSE(test::exists(tmp / "home"));
     configure({});
@@ -191,6 +195,7 @@ TEST(DefaultDriveTest, NoDefaultWhenAnyDriveIsMapped) {
     EXPECT_FALSE(driveValid('C'));
     EXPECT_EQ(toHostPath("C:/x"), std::nullopt);
     EXPECT_NE(driveNotSetUp("C:/x"), "");
+    EXPECT_EQ(driveToBeMade("C:/x"), std::nullopt) << "no default drive to make";
     EXPECT_EQ(drives(), (std::vector<std::string>{"a:/", "/"}));
     EXPECT_FALSE(test::exists(tmp / "home"));
     configure({});

@@ -406,4 +406,9 @@ void setProgramDirectory(std::string directory) {
     programDirectoryOverride() = std::move(directory);
 }
 
+int programStartError(const std::string& name) {
+    int error = 0;
+    return findProgram(name, error) ? 0 : error;
+}
+
 } // namespace dos

@@ -30,6 +30,10 @@ int system(const char* commandLine, std::string* errorTail = nullptr);
 
 constexpr size_t errorTailLimit = 8192;
 
+// 0 when `system` would find the program `name` (a first word) and may start it, else the errno
+// it would fail with (ENOENT: not found, EACCES: not executable). Starts nothing.
+int programStartError(const std::string& name);
+
 // A data file the program is shipped with, by its plain name: the name itself when such a file
 // is in the current directory, else the path beside the running executable (the directory
 // `system` searches first) when it is there, else the name unchanged, so that whoever opens it

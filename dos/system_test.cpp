@@ -97,6 +97,12 @@ TEST_F(SystemTest, ProgramThatCannotBeStartedGivesMinusOneAndErrno) {
     errno = 0;
     EXPECT_EQ(run("plain"), -1);
     EXPECT_EQ(errno, EACCES) << "found but not executable";
+    // Asked without starting anything, the same answers.
+    EXPECT_EQ(programStartError("plain"), EACCES);
+    EXPECT_EQ(programStartError("kirnex-surely-no-such-program"), ENOENT);
+    EXPECT_EQ(programStartError(tmp / "nowhere/prog"), ENOENT);
+    setProgramDirectory(test::helperDirectory());
+    EXPECT_EQ(programStartError("dos_test_child"), 0);
 }
 
 TEST_F(SystemTest, ProgramOnAnUnmappedDriveIsNotTakenFromARelativeFolder) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "sysconf/autoexec_lines.h"
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/file_editor.h"
@@ -35,11 +36,12 @@ const char* savedName(dos::SaveOutcome::File file) {
     return file == dos::SaveOutcome::copy ? backupFile : "c:/autoexec.bat";
 }
 
-// The C library's format: \r\n is CR LF, each %% one percent sign.
-constexpr const char* addedTextFormat =
-    "\r\nREM Following two lines were added by Kirnex, the KAVRO installer\r\n"
-    "SET PATH=%s/bin;%%PATH%%\r\n"
-    "SET KAVRO=%s/kavro.env\r\n";
+// The editor's text, read around its gap.
+std::string editorText(const TFileEditor* editor) {
+    return std::string(editor->buffer, editor->curPtr) +
+           std::string(editor->buffer + editor->curPtr + editor->gapLen,
+                       editor->bufLen - editor->curPtr);
+}
 
 } // namespace
 
@@ -121,9 +123,13 @@ ushort TAutoexecDialog::proposeAndRun(const char* installDir) {
 
 void TAutoexecDialog::propose(const char* installDir) {
     message(proposedEditor, evCommand, cmTextEnd, this);
-    char added[addedTextSize];
-    std::snprintf(added, sizeof added, addedTextFormat, installDir, installDir);
-    proposedEditor->insertText(added, uint(std::strlen(added)), False);
+    // Run again: the file holds the lines already, and adding them twice would
+    // put the folder twice on PATH. The proposal is the file as it is.
+    if (currentEditor->readError().empty() &&
+        holdsAutoexecLines(editorText(currentEditor), installDir))
+        return;
+    std::string added = autoexecAddedText(installDir);
+    proposedEditor->insertText(added.data(), uint(added.size()), False);
 }
 
 ushort TAutoexecDialog::run() {
@@ -140,6 +146,7 @@ ushort TAutoexecDialog::run() {
 bool TAutoexecDialog::carryOut(ushort command) {
     bool changes = command == cmSaveChanges;
     if (!changes && command != cmSaveBackup) return false;
+    if (proposalIsTheFile()) return true;
     bool backupKept = false;
     if (!panesLoaded() ||
         !(changes ? saveBoth(backupKept) : saveEditor(proposedEditor, backupFile)))
@@ -208,6 +215,18 @@ void TAutoexecDialog::pairScrollBars(TEvent& event) {
 Boolean TAutoexecDialog::valid(ushort command) {
     if (command == cmSaveChanges || command == cmSaveBackup) return True;
     return TDialog::valid(command);
+}
+
+bool TAutoexecDialog::proposalIsTheFile() {
+    // Writing the file over itself would change nothing but the backup, which
+    // still holds the file from before the lines were added.
+    if (!currentEditor->valid(cmValid) || !proposedEditor->valid(cmValid) ||
+        editorText(currentEditor) != editorText(proposedEditor))
+        return false;
+    messageBox("C:/autoexec.bat already holds these lines; nothing was changed.",
+               mfInformation | mfOKButton);
+    wroteNothing_ = true;
+    return true;
 }
 
 bool TAutoexecDialog::panesLoaded() {

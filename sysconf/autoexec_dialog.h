@@ -4,6 +4,9 @@
 // KAVRO lines added, which the user may edit. Save changes keeps the old text
 // in c:/autoexec.zqb and writes the right pane to c:/autoexec.bat; Save as
 // backup writes the right pane to c:/autoexec.zqb only; Exit writes nothing.
+// When the file holds the KAVRO lines for the folder already (a second run),
+// the right pane starts as the file is; a save whose right pane is the file as
+// loaded writes nothing, keeps the earlier backup, and says so.
 // Scrolling one pane with the mouse on its bars takes the other pane's bar of
 // the same direction along.
 //
@@ -57,6 +60,9 @@ public:
     // The dialog answered without being run: the box that the opening would
     // show when C:/autoexec.bat could not be read, then carryOut.
     bool takeAnswer(ushort command);
+    // After a save that carryOut took: true when the proposal was the file as
+    // loaded, so that nothing was written (the earlier backup is kept).
+    bool wroteNothing() const { return wroteNothing_; }
 
     // Saves the editor's text as fileName, a copy of C:/autoexec.bat beside
     // it (its mode, owner, ACL and attributes), after making sure that
@@ -72,6 +78,10 @@ public:
     TFileEditor* proposedEditor;
 
 private:
+    // The right pane equals the file as loaded: says so in a box and notes
+    // that nothing is written; false otherwise (or when a pane did not load).
+    bool proposalIsTheFile();
+    bool wroteNothing_ = false;
     // The eleven controls' bounds for a dialog of w x h cells, in the order
     // they are inserted.
     static std::array<TRect, 11> controlBounds(int w, int h);

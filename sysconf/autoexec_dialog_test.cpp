@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -583,4 +584,91 @@ TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
     // As if built on 90 x 30.
     EXPECT_EQ(after, layout90x30);
     EXPECT_NE(buttons.find("Save changes"), std::string::npos) << buttons;
+}
+
+TEST(AutoexecDialog, RerunProposesTheFileAsItIsWhenItHoldsTheLines) {
+    const std::string withLines = oldText + added("C:/KAVRO");
+    std::string edited = withLines;
+    edited.replace(edited.find("/bin;%PATH%"), 11, "/bin;C:\\DOS");
+    struct Case {
+        const char* what;
+        std::optional<std::string> old; // none: no autoexec.bat
+        std::string proposed;
+    } cases[] = {
+        {"the lines for this folder", withLines, withLines},
+        {"the lines followed by the user's own", withLines + "SET TEMP=C:\\TMP\r\n",
+         withLines + "SET TEMP=C:\\TMP\r\n"},
+        {"the last line without its line end",
+         oldText + added("C:/KAVRO").substr(0, added("C:/KAVRO").size() - 2),
+         oldText + added("C:/KAVRO").substr(0, added("C:/KAVRO").size() - 2)},
+        {"the lines for another folder", oldText + added("C:/OTHER"),
+         oldText + added("C:/OTHER") + added("C:/KAVRO")},
+        {"the lines for a longer folder name", oldText + added("C:/KAVRO2"),
+         oldText + added("C:/KAVRO2") + added("C:/KAVRO")},
+        {"the lines edited", edited, edited + added("C:/KAVRO")},
+        {"the lines in another order",
+         oldText + "SET KAVRO=C:/KAVRO/kavro.env\r\nSET PATH=C:/KAVRO/bin;%PATH%\r\n",
+         oldText + "SET KAVRO=C:/KAVRO/kavro.env\r\nSET PATH=C:/KAVRO/bin;%PATH%\r\n" +
+             added("C:/KAVRO")},
+        {"the lines with LF line ends",
+         oldText + "REM Following two lines were added by Kirnex, the KAVRO installer\n"
+                   "SET PATH=C:/KAVRO/bin;%PATH%\nSET KAVRO=C:/KAVRO/kavro.env\n",
+         oldText +
+             "REM Following two lines were added by Kirnex, the KAVRO installer\n"
+             "SET PATH=C:/KAVRO/bin;%PATH%\nSET KAVRO=C:/KAVRO/kavro.env\n" +
+             added("C:/KAVRO")},
+        {"no file", std::nullopt, added("C:/KAVRO")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoexecMachine m;
+        if (c.old) m.writeC("AUTOEXEC.BAT", *c.old);
+        auto* d = new TAutoexecDialog;
+        std::string right;
+        m.ui.driver.then([&] { right = textOf(d->proposedEditor); }).key(kbEsc);
+        EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), cmCancel);
+        TObject::destroy(d);
+        EXPECT_EQ(right, c.proposed);
+    }
+}
+
+TEST(AutoexecDialog, SaveOfTheFileAsLoadedWritesNothingAndKeepsTheBackup) {
+    const std::string withLines = oldText + added("C:/KAVRO");
+    const std::string box = "C:/autoexec.bat already holds these lines; nothing was changed. OK";
+    struct Case {
+        const char* what;
+        std::function<void(THeadlessDriver&)> script;
+        ushort result;
+        std::string box, autoexec, backup;
+    } cases[] = {
+        {"Save changes", [](THeadlessDriver& d) { d.key(kbAltS); }, cmSaveChanges, box, withLines,
+         oldText},
+        {"Save as backup", [](THeadlessDriver& d) { d.key(kbAltB); }, cmSaveBackup, box, withLines,
+         oldText},
+        {"typed and taken back", [](THeadlessDriver& d) { d.type("x").key(kbBack).key(kbAltS); },
+         cmSaveChanges, box, withLines, oldText},
+        // Anything else is a save as before: the backup then holds this file.
+        {"edited", [](THeadlessDriver& d) { d.type("REM more").key(kbEnter).key(kbAltS); },
+         cmSaveChanges,
+         "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as "
+         "autoexec.zqb OK",
+         withLines + "REM more\r\n", withLines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutoexecMachine m;
+        // What an earlier run left: the lines added, the original kept.
+        m.writeC("AUTOEXEC.BAT", withLines);
+        m.writeC("autoexec.zqb", oldText);
+        auto* d = new TAutoexecDialog;
+        std::string seen;
+        c.script(m.ui.driver);
+        m.ui.driver.then([&] { seen = boxWords(m.ui.driver, "Information"); }).key(kbEnter);
+        EXPECT_EQ(d->proposeAndRun("C:/KAVRO"), c.result);
+        EXPECT_EQ(d->wroteNothing(), c.box == box);
+        TObject::destroy(d);
+        EXPECT_EQ(seen, c.box);
+        EXPECT_EQ(m.readC("AUTOEXEC.BAT"), c.autoexec);
+        EXPECT_EQ(m.readC("autoexec.zqb"), c.backup);
+    }
 }

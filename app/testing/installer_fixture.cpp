@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/dos_seams.h"
 #include "app/installer_app.h"
@@ -109,4 +111,31 @@ TAnswers InstallerFixture::answers(const std::string& text, bool silent) {
 void InstallerFixture::runInstaller(TRunOptions options) {
     new TInstallerApp(std::move(options));
     std::abort(); // the install sequence always ends the process itself
+}
+
+bool InstallerFixture::makeZip(const std::string& hostPath,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+    // Names and contents go through argv, so nothing needs quoting in the script.
+    std::vector<std::string> argv = {"python3", "-c",
+                                     "import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    for i in range(2, len(sys.argv), 2):\n"
+                                     "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
+                                     hostPath};
+    for (const auto& [name, content] : files) {
+        argv.push_back(name);
+        argv.push_back(content);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp("python3", args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }

@@ -41,7 +41,12 @@ code=$?
 set -e
 [ "$code" = 0 ] || fail "the silent replay ended with $code: $(cat "$work/err")"
 diff -r "$demo/drive_c" "$fresh/drive_c" >"$work/diff" || fail "drive C: differs: $(cat "$work/diff")"
-[ "$(cat "$work/out")" = "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as autoexec.zqb" ] ||
+[ "$(cat "$work/out")" = "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as autoexec.zqb
+kirnex: created the installation folder C:/KV2
+kirnex: extracted 6 files of 3 archives in A:/ into C:/KV2: 6 new, 0 changed, 0 unchanged
+kirnex: left numeric tails enabled
+kirnex: added the KAVRO lines to C:/autoexec.bat; the old file is kept as C:/autoexec.zqb
+kirnex: changes made" ] ||
     fail "standard output: $(cat "$work/out")"
 [ "$(cat "$work/err")" = "kirnex: Checking registry...
 kirnex: Extracting KAVRO packages...
