@@ -3,6 +3,8 @@
 #include "dos/drives.h"
 #include "dos/system.h"
 #include "dos/testing/test_support.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +16,29 @@
 namespace dos {
 namespace {
 
-using test::TempDir;
+using safefile::testing::exists;
+using safefile::testing::fileMode;
+using safefile::testing::makeDirectories;
+using safefile::testing::readFile;
+using safefile::testing::TempFolder;
+using safefile::testing::writeFile;
 
 class ClibTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::makeDirectories(tmp / "c/DEV");
-        test::writeFile(tmp / "c/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+        makeDirectories(tmp / "c/DEV");
+        writeFile(tmp / "c/AUTOEXEC.BAT", "@ECHO OFF\r\n");
         configure({{"KIRNEX_DRIVE_C", tmp / "c"}});
     }
     void TearDown() override { configure({}); }
 
-    TempDir tmp;
+    TempFolder tmp;
 };
 
 TEST_F(ClibTest, MkdirCreatesInsideTheDriveWithTheGivenMode) {
     test::ScopedUmask mask(0);
     ASSERT_EQ(dos::mkdir("C:\\KAVRO", 0750), 0);
-    EXPECT_EQ(test::fileMode(tmp / "c/KAVRO"), 0750u);
+    EXPECT_EQ(fileMode(tmp / "c/KAVRO"), 0750u);
     errno = 0;
     EXPECT_EQ(dos::mkdir("c:/kavro", 0777), -1) << "case-resolved to the existing KAVRO";
     EXPECT_EQ(errno, EEXIST);
@@ -60,7 +67,7 @@ TEST_F(ClibTest, StatAndRemoveFollowTheLetterCaseOnDisk) {
     ASSERT_EQ(dos::stat("c:/autoexec.bat", &st), 0);
     EXPECT_EQ(st.st_size, 11);
     ASSERT_EQ(dos::remove("C:/Autoexec.Bat"), 0);
-    EXPECT_FALSE(test::exists(tmp / "c/AUTOEXEC.BAT"));
+    EXPECT_FALSE(exists(tmp / "c/AUTOEXEC.BAT"));
     errno = 0;
     EXPECT_EQ(dos::stat("c:/autoexec.bat", &st), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -68,7 +75,7 @@ TEST_F(ClibTest, StatAndRemoveFollowTheLetterCaseOnDisk) {
     EXPECT_EQ(dos::remove("Q:/autoexec.bat"), -1);
     EXPECT_EQ(errno, ENOENT);
     ASSERT_EQ(dos::remove("C:/dev"), 0) << "an empty directory is removed too";
-    EXPECT_FALSE(test::exists(tmp / "c/DEV"));
+    EXPECT_FALSE(exists(tmp / "c/DEV"));
 }
 
 TEST_F(ClibTest, OpenWriteReplacesTheExistingFileOfAnyLetterCase) {
@@ -82,7 +89,7 @@ TEST_F(ClibTest, OpenWriteReplacesTheExistingFileOfAnyLetterCase) {
         entries.push_back(entry.path().filename().string());
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"AUTOEXEC.BAT", "DEV"}));
-    EXPECT_EQ(test::readFile(tmp / "c/AUTOEXEC.BAT"), "SET PATH=C:\\KAVRO\\BIN\r\n");
+    EXPECT_EQ(readFile(tmp / "c/AUTOEXEC.BAT"), "SET PATH=C:\\KAVRO\\BIN\r\n");
 
     FILE* in = dos::openRead("C:\\AUTOEXEC.bat");
     ASSERT_NE(in, nullptr);
@@ -99,7 +106,7 @@ TEST_F(ClibTest, OpenWriteCreatesWithMode0664BeforeTheUmask) {
         FILE* out = dos::openWrite(name.c_str());
         ASSERT_NE(out, nullptr);
         std::fclose(out);
-        EXPECT_EQ(test::fileMode(tmp / "c/new" + std::to_string(mask) + ".txt"), 0664u & ~mask);
+        EXPECT_EQ(fileMode(tmp / "c/new" + std::to_string(mask) + ".txt"), 0664u & ~mask);
     }
 }
 
@@ -123,8 +130,8 @@ TEST_F(ClibTest, OpenFailuresSetErrno) {
 
 TEST_F(ClibTest, SubdirectoriesAreSortedIgnoringCaseWithoutHiddenOnes) {
     for (const char* dir : {"zeta", "Alpha", "beta", ".hidden", "Beta2"})
-        test::makeDirectories(tmp / "c/list" + "/" + dir);
-    test::writeFile(tmp / "c/list/file", "");
+        makeDirectories(tmp / "c/list" + "/" + dir);
+    writeFile(tmp / "c/list/file", "");
     std::filesystem::create_directory_symlink(tmp / "c/DEV", tmp / "c/list/gamma");
     std::filesystem::create_symlink(tmp / "c/list/file", tmp / "c/list/filelink");
     std::filesystem::create_symlink(tmp / "c/list/nowhere", tmp / "c/list/dangling");
@@ -160,8 +167,8 @@ TEST_F(ClibTest, SubdirectoriesHandlesThousandsOfEntries) {
     for (int i = 0; i < count; ++i) {
         std::string name(1, i % 2 ? 'D' : 'd');
         name += std::to_string(i);
-        test::makeDirectories(tmp / "c/many" + "/" + name);
-        test::writeFile(tmp / "c/many" + "/f" + std::to_string(i), "");
+        makeDirectories(tmp / "c/many" + "/" + name);
+        writeFile(tmp / "c/many" + "/f" + std::to_string(i), "");
     }
     std::vector<std::string> names;
     ASSERT_TRUE(dos::subdirectories("C:/MANY", names));
@@ -181,13 +188,13 @@ TEST(TmpnamTest, NamesAreFreshAndInsideAPrivateDirectory) {
         ASSERT_EQ(dos::tmpnam(buffer), buffer);
         std::string name = buffer;
         EXPECT_TRUE(seen.insert(name).second) << "repeated: " << name;
-        EXPECT_FALSE(test::exists(name)) << name;
+        EXPECT_FALSE(exists(name)) << name;
         ASSERT_LT(name.size(), tmpnamBufferSize);
         std::string parent = std::filesystem::path(name).parent_path().string();
         if (directory.empty()) directory = parent;
         EXPECT_EQ(parent, directory);
         // A file made under the name does not make the next name collide with it.
-        test::writeFile(name, "x");
+        writeFile(name, "x");
     }
     struct stat st;
     ASSERT_EQ(::lstat(directory.c_str(), &st), 0);
@@ -198,8 +205,8 @@ TEST(TmpnamTest, NamesAreFreshAndInsideAPrivateDirectory) {
 }
 
 TEST(TmpnamTest, PrivateDirectoryIsMadeUnderTmpdirAndRemovedAtExit) {
-    TempDir tmp;
-    test::makeDirectories(tmp / "tmpdir");
+    TempFolder tmp;
+    makeDirectories(tmp / "tmpdir");
     setProgramDirectory(test::helperDirectory());
     configure({});
     std::string command =
@@ -207,11 +214,11 @@ TEST(TmpnamTest, PrivateDirectoryIsMadeUnderTmpdirAndRemovedAtExit) {
     ASSERT_EQ(dos::system(command.c_str()), 0);
     setProgramDirectory("");
 
-    std::string name = test::readFile(tmp / "out.txt");
+    std::string name = readFile(tmp / "out.txt");
     ASSERT_FALSE(name.empty());
     name.pop_back(); // line end
     EXPECT_TRUE(name.starts_with(tmp / "tmpdir/kirnex-")) << name;
-    EXPECT_FALSE(test::exists(name));
+    EXPECT_FALSE(exists(name));
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "tmpdir")) << "private directory left behind";
 }
 

@@ -2,6 +2,8 @@
 
 #include "dos/clib.h"
 #include "dos/testing/test_support.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +14,21 @@
 namespace dos {
 namespace {
 
-using test::TempDir;
+using safefile::testing::exists;
+using safefile::testing::makeDirectories;
+using safefile::testing::TempFolder;
+using safefile::testing::writeFile;
 
 // Drive C: and A: are temp folders with typical DOS contents; D: is mapped to a folder that is
 // missing and E: to a relative path, so both are invalid; every other letter is unmapped.
 class DrivesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::makeDirectories(tmp / "c/DEV/Tools");
-        test::makeDirectories(tmp / "c/Data");
-        test::makeDirectories(tmp / "c/DATA");
-        test::writeFile(tmp / "c/AUTOEXEC.BAT", "@ECHO OFF\r\n");
-        test::makeDirectories(tmp / "a/pkgs");
+        makeDirectories(tmp / "c/DEV/Tools");
+        makeDirectories(tmp / "c/Data");
+        makeDirectories(tmp / "c/DATA");
+        writeFile(tmp / "c/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+        makeDirectories(tmp / "a/pkgs");
         configure({{"KIRNEX_DRIVE_C", tmp / "c"},
                    {"KIRNEX_DRIVE_A", tmp / "a/"},
                    {"KIRNEX_DRIVE_D", tmp / "missing"},
@@ -40,7 +45,7 @@ protected:
         return text;
     }
 
-    TempDir tmp;
+    TempFolder tmp;
 };
 
 struct TranslationCase {
@@ -145,13 +150,13 @@ TEST_F(DrivesTest, ListsValidDrivesThenHostRoot) {
 
 TEST_F(DrivesTest, DriveBecomesValidWhenItsFolderAppears) {
     EXPECT_FALSE(driveValid('D'));
-    test::makeDirectories(tmp / "missing");
+    makeDirectories(tmp / "missing");
     EXPECT_TRUE(driveValid('D'));
     EXPECT_EQ(toHostPath("D:/x"), tmp / "missing/x");
 }
 
 TEST_F(DrivesTest, FolderThatIsAFileMakesTheDriveInvalid) {
-    test::writeFile(tmp / "plain", "");
+    writeFile(tmp / "plain", "");
     configure({{"KIRNEX_DRIVE_F", tmp / "plain"}});
     EXPECT_FALSE(driveValid('F'));
     EXPECT_EQ(toHostPath("F:/x"), std::nullopt);
@@ -159,25 +164,25 @@ TEST_F(DrivesTest, FolderThatIsAFileMakesTheDriveInvalid) {
 }
 
 TEST(DefaultDriveTest, DriveCIsCreatedBelowXdgDataHomeOnFirstUse) {
-    TempDir tmp;
+    TempFolder tmp;
     configure({{"XDG_DATA_HOME", tmp / "xdg"}, {"HOME", tmp / "home"}});
     const std::string driveC = tmp / "xdg/kirnex/drive_c";
     EXPECT_EQ(driveNotSetUp("C:/KAVRO"), "") << "the default drive is set up";
     EXPECT_EQ(driveToBeMade("c:\\KAVRO"), driveC) << "not made yet";
     EXPECT_EQ(driveToBeMade("A:/"), std::nullopt);
     EXPECT_EQ(driveToBeMade("/host/path"), std::nullopt);
-    EXPECT_FALSE(test::exists(driveC)) << "created before it was needed";
+    EXPECT_FALSE(exists(driveC)) << "created before it was needed";
     EXPECT_EQ(toHostPath("C:/KAVRO"), driveC + "/KAVRO");
     EXPECT_TRUE(std::filesystem::is_directory(driveC));
     EXPECT_EQ(driveToBeMade("C:/KAVRO"), std::nullopt) << "made now";
     EXPECT_EQ(drives(), (std::vector<std::string>{"c:/", "/"}));
-    EXPECT_FALSE(test::exists(tmp / "home"));
+    EXPECT_FALSE(exists(tmp / "home"));
     configure({});
 }
 
 TEST(DefaultDriveTest, FallsBackToHomeWhenXdgDataHomeIsUnsetOrRelative) {
     for (const char* xdg : {"", "relative/xdg"}) {
-        TempDir tmp;
+        TempFolder tmp;
         Environment env{{"HOME", tmp / "home"}};
         if (*xdg) env["XDG_DATA_HOME"] = xdg;
         configure(env);
@@ -189,15 +194,15 @@ TEST(DefaultDriveTest, FallsBackToHomeWhenXdgDataHomeIsUnsetOrRelative) {
 }
 
 TEST(DefaultDriveTest, NoDefaultWhenAnyDriveIsMapped) {
-    TempDir tmp;
-    test::makeDirectories(tmp / "a");
+    TempFolder tmp;
+    makeDirectories(tmp / "a");
     configure({{"KIRNEX_DRIVE_A", tmp / "a"}, {"HOME", tmp / "home"}});
     EXPECT_FALSE(driveValid('C'));
     EXPECT_EQ(toHostPath("C:/x"), std::nullopt);
     EXPECT_NE(driveNotSetUp("C:/x"), "");
     EXPECT_EQ(driveToBeMade("C:/x"), std::nullopt) << "no default drive to make";
     EXPECT_EQ(drives(), (std::vector<std::string>{"a:/", "/"}));
-    EXPECT_FALSE(test::exists(tmp / "home"));
+    EXPECT_FALSE(exists(tmp / "home"));
     configure({});
 }
 
@@ -212,9 +217,9 @@ TEST(DefaultDriveTest, NoDriveWithoutAUsableHome) {
 class CurrentDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::makeDirectories(tmp / "c/KAVRO/bin");
-        test::makeDirectories(tmp / "c/DEV/Tools/sub");
-        test::makeDirectories(tmp / "cc");
+        makeDirectories(tmp / "c/KAVRO/bin");
+        makeDirectories(tmp / "c/DEV/Tools/sub");
+        makeDirectories(tmp / "cc");
         std::filesystem::create_directory_symlink(tmp / "c/DEV/Tools", tmp / "link");
         configure({{"KIRNEX_DRIVE_C", tmp / "c"},
                    {"KIRNEX_DRIVE_K", tmp / "c/KAVRO"},
@@ -222,7 +227,7 @@ protected:
     }
     void TearDown() override { configure({}); }
 
-    TempDir tmp;
+    TempFolder tmp;
 };
 
 TEST_F(CurrentDirectoryTest, HostPathsBecomeDrivePathsOfTheLongestPrefix) {

@@ -2,6 +2,8 @@
 
 #include "dos/drives.h"
 #include "dos/testing/test_support.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,11 @@ namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using safefile::testing::fileMode;
+using safefile::testing::makeDirectories;
+using safefile::testing::readFile;
+using safefile::testing::TempFolder;
+using safefile::testing::writeFile;
 
 class FileReplacementTest : public ::testing::Test {
 protected:
@@ -38,51 +44,51 @@ protected:
         return file.commit();
     }
 
-    TempDir tmp;
+    TempFolder tmp;
     test::ScopedUmask umask{022};
 
 public:
-    FileReplacementTest() { test::makeDirectories(tmp / "c"); }
+    FileReplacementTest() { makeDirectories(tmp / "c"); }
 };
 
 TEST_F(FileReplacementTest, NewFileGets0664BeforeTheUmask) {
     ASSERT_TRUE(replace("C:/autoexec.zqb", "new\r\n"));
-    EXPECT_EQ(test::readFile(tmp / "c/autoexec.zqb"), "new\r\n");
-    EXPECT_EQ(test::fileMode(tmp / "c/autoexec.zqb") & 07777, 0644u);
+    EXPECT_EQ(readFile(tmp / "c/autoexec.zqb"), "new\r\n");
+    EXPECT_EQ(fileMode(tmp / "c/autoexec.zqb") & 07777, 0644u);
     EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.zqb"});
 }
 
 TEST_F(FileReplacementTest, ExistingFileIsReplacedWholeAndKeepsItsMode) {
-    test::writeFile(tmp / "c/AUTOEXEC.BAT", "a much longer old content\r\n");
+    writeFile(tmp / "c/AUTOEXEC.BAT", "a much longer old content\r\n");
     ::chmod((tmp / "c/AUTOEXEC.BAT").c_str(), 0600);
     // The DOS name finds the file whatever its letter case.
     ASSERT_TRUE(replace("C:/autoexec.bat", "short"));
-    EXPECT_EQ(test::readFile(tmp / "c/AUTOEXEC.BAT"), "short");
-    EXPECT_EQ(test::fileMode(tmp / "c/AUTOEXEC.BAT") & 07777, 0600u);
+    EXPECT_EQ(readFile(tmp / "c/AUTOEXEC.BAT"), "short");
+    EXPECT_EQ(fileMode(tmp / "c/AUTOEXEC.BAT") & 07777, 0600u);
     EXPECT_EQ(namesInC(), std::vector<std::string>{"AUTOEXEC.BAT"});
 }
 
 TEST_F(FileReplacementTest, SymlinkKeepsPointingAtTheReplacedFile) {
-    test::makeDirectories(tmp / "c/real");
-    test::writeFile(tmp / "c/real/autoexec.bat", "old");
+    makeDirectories(tmp / "c/real");
+    writeFile(tmp / "c/real/autoexec.bat", "old");
     fs::create_symlink("real/autoexec.bat", tmp / "c/autoexec.bat");
     ASSERT_TRUE(replace("C:/autoexec.bat", "new"));
     EXPECT_TRUE(fs::is_symlink(tmp / "c/autoexec.bat"));
-    EXPECT_EQ(test::readFile(tmp / "c/real/autoexec.bat"), "new");
+    EXPECT_EQ(readFile(tmp / "c/real/autoexec.bat"), "new");
 }
 
 TEST_F(FileReplacementTest, AbandonedReplacementLeavesTheTargetAndNoNewFile) {
-    test::writeFile(tmp / "c/autoexec.bat", "old");
+    writeFile(tmp / "c/autoexec.bat", "old");
     {
         FileReplacement file("C:/autoexec.bat");
         ASSERT_TRUE(file.write("half of the new", 15));
     }
-    EXPECT_EQ(test::readFile(tmp / "c/autoexec.bat"), "old");
+    EXPECT_EQ(readFile(tmp / "c/autoexec.bat"), "old");
     EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.bat"});
 }
 
 TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
-    test::makeDirectories(tmp / "c/autoexec.bat");
+    makeDirectories(tmp / "c/autoexec.bat");
     struct Case {
         const char* path;
         int error;
@@ -116,9 +122,9 @@ TEST_F(FileReplacementTest, TargetsThatCannotBeWrittenAreRefusedAtOnce) {
 }
 
 TEST_F(FileReplacementTest, FailedWriteLeavesTheTargetUntouched) {
-    test::writeFile(tmp / "c/autoexec.bat", "old content");
+    writeFile(tmp / "c/autoexec.bat", "old content");
     EXPECT_EXIT(replaceOnAFullDisk(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(test::readFile(tmp / "c/autoexec.bat"), "old content");
+    EXPECT_EQ(readFile(tmp / "c/autoexec.bat"), "old content");
     EXPECT_EQ(namesInC(), std::vector<std::string>{"autoexec.bat"});
 }
 

@@ -2,11 +2,14 @@
 
 #include "dos/drives.h"
 #include "dos/testing/test_support.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +17,12 @@
 namespace dos {
 namespace {
 
-using test::TempDir;
+using safefile::testing::exists;
+using safefile::testing::fileMode;
+using safefile::testing::makeDirectories;
+using safefile::testing::readFile;
+using safefile::testing::TempFolder;
+using safefile::testing::writeFile;
 using Words = std::vector<std::string>;
 
 // Drive C: is a temp folder; the helper program dos_test_child is found beside the
@@ -22,8 +30,8 @@ using Words = std::vector<std::string>;
 class SystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::makeDirectories(tmp / "c/DEV/Tools");
-        test::makeDirectories(tmp / "a");
+        makeDirectories(tmp / "c/DEV/Tools");
+        makeDirectories(tmp / "a");
         configure({{"KIRNEX_DRIVE_C", tmp / "c"}, {"KIRNEX_DRIVE_A", tmp / "a"}});
         setProgramDirectory(test::helperDirectory());
     }
@@ -38,7 +46,7 @@ protected:
     // The argv the child saw, written by `dos_test_child args FILE ...`.
     Words childArguments(const std::string& file) {
         Words words;
-        std::string content = test::readFile(file);
+        std::string content = readFile(file);
         for (size_t start = 0; start < content.size();) {
             size_t end = content.find('\0', start);
             words.push_back(content.substr(start, end - start));
@@ -48,12 +56,12 @@ protected:
     }
 
     void writeScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
-        test::makeDirectories(std::filesystem::path(path).parent_path());
-        test::writeFile(path, "#!/bin/sh\n" + body + "\n");
+        makeDirectories(std::filesystem::path(path).parent_path());
+        writeFile(path, "#!/bin/sh\n" + body + "\n");
         ::chmod(path.c_str(), mode);
     }
 
-    TempDir tmp;
+    TempFolder tmp;
 };
 
 TEST_F(SystemTest, ReturnsTheExitCode) {
@@ -91,7 +99,7 @@ TEST_F(SystemTest, ProgramThatCannotBeStartedGivesMinusOneAndErrno) {
         EXPECT_EQ(run(c.line), -1) << c.line;
         EXPECT_EQ(errno, c.error) << c.line;
     }
-    EXPECT_FALSE(test::exists(tmp / "out")) << "no program, yet the redirection happened";
+    EXPECT_FALSE(exists(tmp / "out")) << "no program, yet the redirection happened";
 
     setProgramDirectory(tmp / "bin");
     errno = 0;
@@ -117,7 +125,7 @@ TEST_F(SystemTest, ProgramOnAnUnmappedDriveIsNotTakenFromARelativeFolder) {
 // An argument on such a drive would name a folder "Q:" below the current one: the line fails
 // and the program is not started. A drive mapped to a missing folder is the same.
 TEST_F(SystemTest, ArgumentOnADriveThatIsNotSetUpFailsTheLine) {
-    test::makeDirectories(tmp / "Q:");
+    makeDirectories(tmp / "Q:");
     test::ScopedCurrentDirectory cwd(tmp.path());
     configure({{"KIRNEX_DRIVE_C", tmp / "c"}, {"KIRNEX_DRIVE_D", tmp / "missing"}});
     for (const char* word : {"Q:/x", "q:", "A:/*.zip", "D:/x"}) {
@@ -125,7 +133,7 @@ TEST_F(SystemTest, ArgumentOnADriveThatIsNotSetUpFailsTheLine) {
         errno = 0;
         EXPECT_EQ(run("dos_test_child args " + out + " -d " + word), -1) << word;
         EXPECT_EQ(errno, ENOENT) << word;
-        EXPECT_FALSE(test::exists(out)) << word << ": the program was started";
+        EXPECT_FALSE(exists(out)) << word << ": the program was started";
     }
 }
 
@@ -136,20 +144,20 @@ TEST_F(SystemTest, NullLineAsksWhetherCommandsCanRun) {
 TEST_F(SystemTest, RedirectsStandardOutput) {
     const std::string out = tmp / "out.txt";
     ASSERT_EQ(run("dos_test_child print hello > " + out), 0);
-    EXPECT_EQ(test::readFile(out), "hello\n");
+    EXPECT_EQ(readFile(out), "hello\n");
     ASSERT_EQ(run("dos_test_child print world>>" + out), 0);
-    EXPECT_EQ(test::readFile(out), "hello\nworld\n");
+    EXPECT_EQ(readFile(out), "hello\nworld\n");
     ASSERT_EQ(run("dos_test_child print again >" + out), 0);
-    EXPECT_EQ(test::readFile(out), "again\n") << "> truncates";
+    EXPECT_EQ(readFile(out), "again\n") << "> truncates";
     ASSERT_EQ(run("dos_test_child print lost > /dev/null"), 0);
     ASSERT_EQ(run("dos_test_child print \"in drive\" > c:\\dev\\TOOLS\\log.txt"), 0);
-    EXPECT_EQ(test::readFile(tmp / "c/DEV/Tools/log.txt"), "in drive\n");
+    EXPECT_EQ(readFile(tmp / "c/DEV/Tools/log.txt"), "in drive\n");
 }
 
 TEST_F(SystemTest, RedirectionCreatesWithMode0666BeforeTheUmask) {
     test::ScopedUmask mask(0);
     ASSERT_EQ(run("dos_test_child print x > " + tmp / "mode.txt"), 0);
-    EXPECT_EQ(test::fileMode(tmp / "mode.txt"), 0666u);
+    EXPECT_EQ(fileMode(tmp / "mode.txt"), 0666u);
 }
 
 TEST_F(SystemTest, TranslatesDrivePathsAmongTheWords) {
@@ -176,7 +184,7 @@ TEST_F(SystemTest, ShellMetacharactersReachTheProgramAsOneArgument) {
     EXPECT_EQ(childArguments(out), (Words{"dos_test_child", "args", out, "./" + weird,
                                           tmp / "c/odd dir; $(touch pwned4)/\"f\" && *"}));
     for (const char* name : {"pwned", "pwned2", "pwned3", "pwned4", "redirected", "in"})
-        EXPECT_FALSE(test::exists(tmp / name)) << name;
+        EXPECT_FALSE(exists(tmp / name)) << name;
 }
 
 TEST_F(SystemTest, ProgramsBesideTheExecutableComeBeforePath) {
@@ -188,32 +196,32 @@ TEST_F(SystemTest, ProgramsBesideTheExecutableComeBeforePath) {
     const std::string out = tmp / "out.txt";
 
     ASSERT_EQ(run("kx_which > " + out), 0);
-    EXPECT_EQ(test::readFile(out), "own\n");
+    EXPECT_EQ(readFile(out), "own\n");
     ASSERT_EQ(run("kx_only_on_path > " + out), 0);
-    EXPECT_EQ(test::readFile(out), "path only\n");
+    EXPECT_EQ(readFile(out), "path only\n");
 
     ::chmod((tmp / "own/kx_which").c_str(), 0644);
     ASSERT_EQ(run("kx_which > " + out), 0) << "a non-executable match does not stop the search";
-    EXPECT_EQ(test::readFile(out), "path\n");
+    EXPECT_EQ(readFile(out), "path\n");
 
     ASSERT_EQ(run(tmp / "own/../path/kx_which > " + out), 0) << "a word with '/' is a path";
-    EXPECT_EQ(test::readFile(out), "path\n");
+    EXPECT_EQ(readFile(out), "path\n");
 }
 
 TEST_F(SystemTest, ProgramPathOnADriveIsTranslated) {
     writeScript(tmp / "c/DEV/Tools/hello", "echo hello from the drive");
     ASSERT_EQ(run("c:\\dev\\tools\\HELLO > " + tmp / "out.txt"), 0);
-    EXPECT_EQ(test::readFile(tmp / "out.txt"), "hello from the drive\n");
+    EXPECT_EQ(readFile(tmp / "out.txt"), "hello from the drive\n");
 }
 
 // Shipped data files: the current directory wins, then the executable's directory; a name found
 // in neither comes back as given.
 TEST_F(SystemTest, DataFilesComeFromTheCurrentDirectoryElseBesideTheExecutable) {
-    test::makeDirectories(tmp / "own");
-    test::makeDirectories(tmp / "start");
-    test::writeFile(tmp / "own/both.reg", "own");
-    test::writeFile(tmp / "own/own_only.reg", "own");
-    test::writeFile(tmp / "start/both.reg", "start");
+    makeDirectories(tmp / "own");
+    makeDirectories(tmp / "start");
+    writeFile(tmp / "own/both.reg", "own");
+    writeFile(tmp / "own/own_only.reg", "own");
+    writeFile(tmp / "start/both.reg", "start");
     setProgramDirectory(tmp / "own");
     test::ScopedCurrentDirectory cwd(tmp / "start");
 
@@ -255,8 +263,7 @@ TEST_F(SystemTest, ChildGetsDefaultSignalDispositions) {
     ScopedSignal pipe(SIGPIPE, SIG_IGN);
     ScopedSignal fileSize(SIGXFSZ, SIG_IGN); // as the installer has them
     ASSERT_EQ(run("dos_test_child sigstate > " + tmp / "state"), 0);
-    EXPECT_EQ(test::readFile(tmp / "state"),
-              "INT=default QUIT=default PIPE=default XFSZ=default\n");
+    EXPECT_EQ(readFile(tmp / "state"), "INT=default QUIT=default PIPE=default XFSZ=default\n");
     EXPECT_EQ(currentHandler(SIGINT), SIG_IGN) << "the caller's dispositions are restored";
     EXPECT_EQ(currentHandler(SIGQUIT), &countSignal);
     EXPECT_EQ(currentHandler(SIGPIPE), SIG_IGN);
@@ -274,14 +281,12 @@ TEST_F(SystemTest, CallerIgnoresInterruptAndQuitWhileTheChildRuns) {
     EXPECT_EQ(signalsCaught, 1) << "the handler works again after the run";
 }
 
-// Ended (gone, or a zombie nobody has reaped yet).
+// Ended (gone, or a zombie nobody has reaped yet). /proc is read directly: a process gone
+// before the open or the read leaves nothing to read, and that is an answer, not a failure.
 bool processEnded(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
-    try {
-        stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
-    } catch (...) {
-        return true;
-    }
+    std::getline(in, stat, '\0');
     size_t paren = stat.rfind(')');
     if (stat.empty() || paren == std::string::npos || paren + 2 >= stat.size()) return true;
     char state = stat[paren + 2];
@@ -313,8 +318,8 @@ TEST_F(SystemTest, EndingSignalEndsTheRunningProgramFirst) {
         }
         pid_t child = 0;
         for (int i = 0; i < 1000 && child == 0; ++i) {
-            if (test::exists(pidFile))
-                child = std::stoi(test::readFile(pidFile));
+            if (exists(pidFile))
+                child = std::stoi(readFile(pidFile));
             else
                 ::usleep(10000);
         }
@@ -341,7 +346,7 @@ TEST_F(SystemTest, RunnerSeamReceivesTheLineInsteadOfSpawning) {
     EXPECT_EQ(run("dos_test_child args " + tmp / "args"), 42);
     EXPECT_EQ(lines, (Words{"unzip -o A:/*.zip -d C:/KAVRO > /dev/null",
                             "dos_test_child args " + tmp / "args"}));
-    EXPECT_FALSE(test::exists(tmp / "args")) << "the program ran although a runner was set";
+    EXPECT_FALSE(exists(tmp / "args")) << "the program ran although a runner was set";
 
     setRunner({});
     EXPECT_EQ(run("dos_test_child exit 3"), 3);

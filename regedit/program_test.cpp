@@ -1,7 +1,8 @@
 // The regedit program as the installer runs it: the real binary, started with an argument
 // vector and an environment of the test's making, its registry file in a temporary folder.
 
-#include "regedit/testing/temp_folder.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ extern char** environ;
 namespace regedit {
 namespace {
 
-using namespace regedit::testing;
+using namespace safefile::testing;
 
 const std::string kKey = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\control\\FileSystem";
 const std::string kHeader = "REGEDIT4\r\n\r\n";

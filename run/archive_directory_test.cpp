@@ -10,8 +10,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "dos/testing/test_support.h"
 #include "run/testing/make_zip.h"
+#include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ using run::test::makeZip;
 using Entry = run::test::ZipEntry;
 
 TEST(ArchiveDirectory, EntriesWithTheirKindSizeAndChecksum) {
-    dos::test::TempDir dir;
+    safefile::testing::TempFolder dir;
     ASSERT_TRUE(makeZip(dir / "good.zip", {{"bin/", "", 040755},
                                            {"bin/tool.exe", "tool", 0100644},
                                            {"doc/README", "hello", 0},
@@ -88,7 +89,7 @@ TEST(ArchiveDirectory, WhatKeepsAnArchiveFromBeingExtracted) {
         {"missing", {}, Case::missing, "cannot be read: No such file or directory"},
         {"link_to_good", {}, Case::linkToGood, ""},
     };
-    dos::test::TempDir dir;
+    safefile::testing::TempFolder dir;
     ASSERT_TRUE(makeZip(dir / "target.zip", {{"a", "b"}}));
     for (const Case& c : cases) {
         std::string path = dir / (std::string(c.what) + ".zip");
@@ -96,7 +97,7 @@ TEST(ArchiveDirectory, WhatKeepsAnArchiveFromBeingExtracted) {
         case Case::zip: ASSERT_TRUE(makeZip(path, c.entries)); break;
         case Case::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
         case Case::folder: fs::create_directory(path); break;
-        case Case::garbage: dos::test::writeFile(path, "this is not a zip archive"); break;
+        case Case::garbage: safefile::testing::writeFile(path, "this is not a zip archive"); break;
         case Case::missing: break;
         case Case::linkToGood: fs::create_symlink(dir / "target.zip", path); break;
         }
@@ -106,7 +107,7 @@ TEST(ArchiveDirectory, WhatKeepsAnArchiveFromBeingExtracted) {
 }
 
 TEST(ArchiveDirectory, ListsWhatUnzipsPatternMatches) {
-    dos::test::TempDir dir;
+    safefile::testing::TempFolder dir;
     std::string packages = dir / "packages";
     fs::create_directory(packages);
     // Each archive holds one file named after it; what real unzip extracts

@@ -2,6 +2,7 @@
 
 #include "safefile/replacement.h"
 #include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 

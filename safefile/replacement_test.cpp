@@ -4,6 +4,7 @@
 
 #include "safefile/testing/faults.h"
 #include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +328,9 @@ TEST(ReplacementTest, PairIsReplacedWholeOrNotAtAll) {
             EXPECT_EQ(error, std::strerror(c.faults.back().error));
         }
         EXPECT_EQ(readFile(bat), c.done ? "proposed" : "current");
-        EXPECT_EQ(readFile(zqb), c.done ? "current" : c.backupExists ? "earlier backup" : "-");
+        EXPECT_EQ(readFileOr(zqb, "-"), c.done           ? "current"
+                                        : c.backupExists ? "earlier backup"
+                                                         : "-");
         if (c.backupHardLinked) {
             EXPECT_EQ(readFile(folder / "zqb-link"), readFile(zqb)) << "still one file";
         }

@@ -1,10 +1,8 @@
 #include "dos/testing/temp_drives.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "dos/drives.h"
 #include "dos/system.h"
@@ -12,9 +10,7 @@
 namespace dos::test {
 
 TempDrives::TempDrives() {
-    char templ[] = "/tmp/kirnex-test-XXXXXX";
-    if (!::mkdtemp(templ)) throw std::runtime_error("mkdtemp failed");
-    root = templ;
+    root = folder_.path();
     driveC = root + "/c";
     driveA = root + "/a";
     std::filesystem::create_directories(driveC);
@@ -30,8 +26,6 @@ void TempDrives::configureWith(const std::map<std::string, std::string>& setting
 
 TempDrives::~TempDrives() {
     setRunner({});
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 void TempDrives::recordCommands(int exitCode, int startErrno) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "safefile/testing/temp_folder.h"
+
 namespace dos::test {
 
 class TempDrives {
@@ -17,7 +19,7 @@ public:
     TempDrives(const TempDrives&) = delete;
     TempDrives& operator=(const TempDrives&) = delete;
 
-    // Host folders: the root and the two drives below it.
+    // Host folders: the root (a physical path) and the two drives below it.
     std::string root, driveC, driveA;
     // Configures the drive map again, with more settings (KIRNEX_DOS_VERSION, KIRNEX_WINDOWS).
     void configureWith(const std::map<std::string, std::string>& settings);
@@ -30,6 +32,9 @@ public:
     // when that is not zero.
     void recordCommands(int exitCode, int startErrno = 0);
     std::vector<std::string> recordedCommands() const;
+
+private:
+    safefile::testing::TempFolder folder_;
 };
 
 } // namespace dos::test

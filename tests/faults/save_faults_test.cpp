@@ -22,6 +22,7 @@
 #include "regedit/regedit.h"
 #include "safefile/testing/faults.h"
 #include "safefile/testing/files.h"
+#include "safefile/testing/temp_folder.h"
 #include "sysconf/autoexec_dialog.h"
 #include "tv/file_editor.h"
 #include "tv/testing/headless_app.h"
@@ -35,6 +36,7 @@ using safefile::Call;
 using safefile::testing::InjectedFault;
 using safefile::testing::listFolder;
 using safefile::testing::readFile;
+using safefile::testing::readFileOr;
 using safefile::testing::writeFile;
 
 const std::string oldText = "@ECHO OFF\r\nPROMPT $P$G\r\n";
@@ -346,8 +348,8 @@ TEST(SaveFaults, LinksNeverLeadASaveAstray) {
         Answer a = answerDialog(c.command);
         EXPECT_EQ(a.opening, c.opening);
         EXPECT_EQ(a.box, c.box);
-        EXPECT_EQ(readFile(p.bat), c.bat);
-        EXPECT_EQ(readFile(p.zqb), c.zqb);
+        EXPECT_EQ(readFileOr(p.bat, "-"), c.bat);
+        EXPECT_EQ(readFileOr(p.zqb, "-"), c.zqb);
         if (c.zqbIsFile) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p.zqb)));
         }
@@ -395,7 +397,7 @@ TEST(SaveFaults, AFileChangedSinceItWasLoadedIsNotOverwritten) {
             EXPECT_FALSE(a.saved);
             EXPECT_EQ(a.box, "C:/autoexec.bat was changed by another program after it was "
                              "loaded; nothing was saved. OK");
-            EXPECT_EQ(readFile(bat), c.after);
+            EXPECT_EQ(readFileOr(bat, "-"), c.after);
             EXPECT_EQ(listFolder(drives.driveC), c.after == "-" ? "" : "AUTOEXEC.BAT");
         }
     }

@@ -22,7 +22,7 @@ BUILDS_ON = {
     "tv/platform": ["tv"],       # the terminal driver under the framework
     "dos": ["safefile"],         # the platform stand-in: drives, C library, system
     "pages": ["tv", "dos"],      # Welcome, the path pages, Choose Directory
-    "run": ["tv", "dos"],        # external programs under the Please Wait window
+    "run": ["tv", "dos", "safefile"],  # external programs under the Please Wait window
     "sysconf": ["tv", "dos", "run", "safefile"],  # numeric tails and the startup-file dialog
     "app": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "safefile"],  # main, the glue
     "regedit": ["safefile"],     # the registry editor program, on its own but for safefile
