@@ -213,8 +213,9 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
             if (std::string notSetUp =
                     step.choices.empty() ? dos::driveNotSetUp(step.silentDefault) : std::string();
                 !notSetUp.empty()) {
-                error = fileName + ": '" + step.key + "' is not given, and its default " +
-                        step.silentDefault + " is refused: " + notSetUp;
+                error = fileName;
+                error.append(": '").append(step.key).append("' is not given, and its default ");
+                error.append(step.silentDefault).append(" is refused: ").append(notSetUp);
                 return false;
             }
             values[step.key] = step.silentDefault;

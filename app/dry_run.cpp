@@ -103,7 +103,7 @@ void TDryRun::checkDrives() {
     std::string seen;
     for (const std::string& p : {path("install-dir"), path("packages-dir"), std::string("C:/")}) {
         std::string why = dos::driveNotSetUp(p);
-        if (why.empty() || seen.find(p[0] & ~0x20) != std::string::npos) continue;
+        if (why.empty() || seen.find(char(p[0] & ~0x20)) != std::string::npos) continue;
         seen += char(p[0] & ~0x20);
         refuse(why);
     }
@@ -152,8 +152,9 @@ void TDryRun::checkArchives() {
         return;
     }
     for (const std::string& name : names)
-        if (std::string why = archiveProblem(*host + "/" + name); !why.empty())
-            refuse(shown + name + " " + why);
+        if (std::string why = archiveProblem(std::string(*host).append("/").append(name));
+            !why.empty())
+            refuse(std::string(shown).append(name).append(" ").append(why));
     if (int error = dos::programStartError("unzip"))
         refuse(std::string("Package extraction (launching unzip) failed: ") + std::strerror(error));
     size_t archives = 0;

@@ -73,7 +73,7 @@ std::optional<std::string> findProgram(const std::string& name, int& error) {
     }
     bool sawNotExecutable = false;
     for (const std::string& directory : directories) {
-        std::string candidate = directory + "/" + name;
+        std::string candidate = std::string(directory).append("/").append(name);
         int candidateError = executableError(candidate);
         if (candidateError == 0) return candidate;
         if (candidateError == EACCES) sawNotExecutable = true;
@@ -126,7 +126,7 @@ void endChild(pid_t pid, int sig) {
     ::kill(pid, SIGCONT); // a stopped child would keep the signal pending
     for (long waited = 0; waited < childGraceMs; waited += 10) {
         if (childGone(pid)) return;
-        timespec tick{0, 10 * 1000 * 1000};
+        timespec tick{0, 10L * 1000 * 1000};
         ::nanosleep(&tick, nullptr);
     }
     ::kill(pid, SIGKILL);
@@ -236,6 +236,7 @@ bool collectErrors(int fd, pid_t pid, std::string& tail, int& status) {
 int spawnAndWait(const std::string& program, std::vector<std::string>& words,
                  const std::string& redirect, bool append, std::string* errorTail) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

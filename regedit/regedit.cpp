@@ -23,7 +23,7 @@ Outcome Regedit::exportKey(const std::string& file, std::string_view key) const 
     std::optional<std::string> text = RegWriter::exportKeyWithin(registry, parts, kMaxFileSize);
     if (!text)
         return {kBadInput, "the export would be larger than " +
-                               std::to_string(kMaxFileSize / (1024 * 1024)) + " MiB"};
+                               std::to_string(kMaxFileSize / (size_t{1024} * 1024)) + " MiB"};
     safefile::Options options;
     options.newFileMode = 0666;
     // An existing pipe or device takes the export, as cp would write it.

@@ -35,8 +35,11 @@ RegistryLock::RegistryLock(const std::string& registryPath, Kind kind)
         if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | flags);
         if (fd_ < 0) {
             if (errno == ELOOP)
-                error_ = "cannot lock the registry file " + registryPath + ": " + path +
-                         " is a symbolic link";
+                error_ = std::string("cannot lock the registry file ")
+                             .append(registryPath)
+                             .append(": ")
+                             .append(path)
+                             .append(" is a symbolic link");
             else if (kind == Exclusive)
                 fail(errno);
             return;
@@ -126,7 +129,7 @@ bool RegistryFile::save(const Registry& registry, std::string* error, const Regi
     if (!text) {
         if (error)
             *error = "the registry file " + path_ + " would grow larger than " +
-                     std::to_string(kMaxFileSize / (1024 * 1024)) + " MiB";
+                     std::to_string(kMaxFileSize / (size_t{1024} * 1024)) + " MiB";
         return false;
     }
     safefile::Options options;

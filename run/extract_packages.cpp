@@ -36,9 +36,14 @@ std::string packagesRefusal(const char* packagesDir) {
         host = *resolved;
     }
     for (const std::string& name : listArchives(host)) {
-        std::string problem = archiveProblem(host + "/" + name);
+        std::string problem = archiveProblem(std::string(host).append("/").append(name));
         if (!problem.empty())
-            return "Package extraction refused: " + typed + name + " " + problem + ".";
+            return std::string("Package extraction refused: ")
+                .append(typed)
+                .append(name)
+                .append(" ")
+                .append(problem)
+                .append(".");
     }
     return {};
 }

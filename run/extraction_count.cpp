@@ -37,7 +37,7 @@ TExtractionCount countAgainstFolder(const std::string& hostFolder,
         last[file.name] = &file;
     TExtractionCount count;
     for (const auto& [name, file] : last) {
-        std::string path = hostFolder + "/" + name;
+        std::string path = std::string(hostFolder).append("/").append(name);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             // Nothing there, or a folder of its path is missing: unzip makes it.
@@ -61,7 +61,8 @@ TExtractionCount countExtraction(const std::string& installFolder,
     std::vector<TPackedFile> files;
     for (const std::string& name : listArchives(packagesFolder)) {
         ++archives;
-        TArchiveDirectory directory = readArchiveDirectory(packagesFolder + "/" + name);
+        TArchiveDirectory directory =
+            readArchiveDirectory(std::string(packagesFolder).append("/").append(name));
         for (const TArchiveEntry& entry : directory.entries)
             if (entry.kind == TArchiveEntry::Kind::file)
                 files.push_back({entry.name, entry.size, entry.crc32});

@@ -32,7 +32,7 @@ FileRead readWholeFile(const std::string& path, size_t maxSize) {
     } else if (!S_ISREG(st.st_mode)) {
         result.errorNumber = notRegularFile;
     } else {
-        std::vector<char> buffer(64 * 1024);
+        std::vector<char> buffer(size_t{64} * 1024);
         for (;;) {
             ssize_t got = ::read(fd, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
@@ -45,7 +45,8 @@ FileRead readWholeFile(const std::string& path, size_t maxSize) {
                 break;
             }
             if (result.content.size() + static_cast<size_t>(got) > maxSize) {
-                result.error = "larger than " + std::to_string(maxSize / (1024 * 1024)) + " MiB";
+                result.error =
+                    "larger than " + std::to_string(maxSize / (size_t{1024} * 1024)) + " MiB";
                 break;
             }
             result.content.append(buffer.data(), static_cast<size_t>(got));

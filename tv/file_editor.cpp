@@ -14,7 +14,7 @@ namespace {
 // end of the file without asking for more (and finds out if the file grew).
 constexpr size_t probeBytes = 1;
 // The least room asked for again when a file turns out longer than it was.
-constexpr size_t growthRoom = 64 * 1024;
+constexpr size_t growthRoom = size_t{64} * 1024;
 
 TEditorReadResult failedWith(int error) {
     TEditorReadResult r;

@@ -31,7 +31,7 @@ ushort TInputLine::dataSize() {
 }
 
 void TInputLine::getData(void* rec) {
-    std::memcpy(rec, data, size_t(maxLen + 1));
+    std::memcpy(rec, data, size_t(maxLen) + 1);
 }
 
 void TInputLine::setData(void* rec) {
@@ -127,7 +127,7 @@ void TInputLine::draw() {
 
 void TInputLine::deleteSelect() {
     if (selStart < selEnd) {
-        std::memmove(data + selStart, data + selEnd, size_t(length() - selEnd + 1));
+        std::memmove(data + selStart, data + selEnd, size_t(length() - selEnd) + 1);
         curPos = selStart;
         selEnd = selStart;
     }
@@ -209,7 +209,7 @@ void TInputLine::handleEvent(TEvent& event) {
             deleteSelect();
         else if (curPos > 0) {
             int p = int(prevChar(s, size_t(curPos)));
-            std::memmove(data + p, data + curPos, size_t(len - curPos + 1));
+            std::memmove(data + p, data + curPos, size_t(len - curPos) + 1);
             curPos = p;
         }
         break;
@@ -235,11 +235,11 @@ void TInputLine::handleEvent(TEvent& event) {
         if (state & sfCursorIns) {
             // Overwrite: the typed character replaces the one under the cursor.
             int next = int(nextChar(std::string_view(data), size_t(curPos)));
-            std::memmove(data + curPos, data + next, size_t(len - next + 1));
+            std::memmove(data + curPos, data + next, size_t(len - next) + 1);
             len = length();
         }
         if (len + int(typed.size()) <= maxLen) {
-            std::memmove(data + curPos + typed.size(), data + curPos, size_t(len - curPos + 1));
+            std::memmove(data + curPos + typed.size(), data + curPos, size_t(len - curPos) + 1);
             std::memcpy(data + curPos, typed.data(), typed.size());
             curPos += int(typed.size());
             if (validator && !validator->isValidInput(data, False)) {

@@ -329,8 +329,11 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
         Shown* shown = &shown_[size_t(y) * size_t(width_)];
         dirty.assign(size_t(w) + 1, 0);
         bool any = false;
-        for (int x = 0; x < w; ++x)
-            any |= (dirty[size_t(x)] = !sameLook(shown[x], row[size_t(x)]));
+        for (int x = 0; x < w; ++x) {
+            bool differs = !sameLook(shown[x], row[size_t(x)]);
+            dirty[size_t(x)] = char(differs ? 1 : 0);
+            any = any || differs;
+        }
         // Touching half of a wide character destroys all of it on the terminal.
         // No extra care is needed: a right half (glyph 0, its left half's pen)
         // differs from anything else, so a change to one half shows as a
@@ -397,7 +400,7 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
                 if (corner) out_ += caps_.smam;
             }
             for (int i = 0; i < run * cell.width; ++i)
-                shown[x + i] = row[size_t(x + i)];
+                shown[x + i] = row[size_t(x) + size_t(i)];
             x += run * cell.width;
             cx_ = x;
             // After the last column the terminal's cursor is in a "pending

@@ -10,7 +10,9 @@ namespace {
 
 std::string capString(const char* name) {
     const char* s = tigetstr(name);
-    if (!s || s == reinterpret_cast<const char*>(-1)) return {};
+    // tigetstr's answer for a name that is no string capability is (char*)-1.
+    const auto* notAString = reinterpret_cast<const char*>(-1); // NOLINT(performance-no-int-to-ptr)
+    if (!s || s == notAString) return {};
     return s;
 }
 
