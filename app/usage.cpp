@@ -110,6 +110,7 @@ const TOption options[] = {
     {"--record", nullptr, true, [](TArguments& a, const char* file) { a.recordFile = file; }},
     {"--silent", nullptr, false, [](TArguments& a, const char*) { a.silent = true; }},
     {"--dry-run", nullptr, false, [](TArguments& a, const char*) { a.dryRun = true; }},
+    {"--plain", nullptr, false, [](TArguments& a, const char*) { a.plain = true; }},
 };
 
 const TOption* findOption(const char* argument) {

@@ -1,7 +1,8 @@
 // TSilentDriver: the driver of a run without a terminal. Nothing is drawn and
 // nothing is read: texts that would be boxes or windows become lines, errors
 // and progress on standard error as "kirnex: TEXT" (the prefix given), other
-// information on standard output. A modal view that waits for input cannot be
+// information on standard output; the outcome of a program run is not said
+// (a failure comes as an error of its own). A modal view that waits for input cannot be
 // answered without a terminal: the driver says so and ends the process with
 // code 3, so that a run never hangs.
 #pragma once
