@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -45,12 +46,18 @@ TEST(StepTable, ChoicesCanBeToldApart) {
             // 'q' is the line mode's way out, '?' its listing, 'v' and 'd' its view and edit.
             EXPECT_EQ(std::string("qvd?").find(letter), std::string::npos) << c.button;
             EXPECT_TRUE(letters.insert(letter).second) << "hot letter twice: " << c.button;
-            if (c.answer) EXPECT_TRUE(words.insert(c.answer).second) << c.answer;
+            if (c.answer) {
+                EXPECT_TRUE(words.insert(c.answer).second) << c.answer;
+            }
             defaultFound = defaultFound || c.command == info.defaultCommand;
         }
         EXPECT_TRUE(defaultFound) << "the default is none of the choices";
         // A step with a key can be answered: a path, or at least one word.
-        if (info.key) EXPECT_TRUE(isPathStep(info.step) || !words.empty());
-        if (isPathStep(info.step)) EXPECT_NE(info.defaultPath, nullptr);
+        if (info.key) {
+            EXPECT_TRUE(isPathStep(info.step) || !words.empty());
+        }
+        if (isPathStep(info.step)) {
+            EXPECT_NE(info.defaultPath, nullptr);
+        }
     }
 }

@@ -1,6 +1,7 @@
 // The line mode's prompt: texts reflowed to the width, questions with their
 // default, answers by letter or word, end of input and "q" as the way out,
-// and nothing written but text and line ends.
+// and nothing written but text and line ends. Input from a memory file is not
+// a terminal: each answer is written after its question.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,9 +73,9 @@ TEST(LinePrompt, AnAnswerThatIsNoChoiceAsksAgain) {
     Conversation talk("maybe\n\n");
     EXPECT_EQ(talk.prompt.choose(saveChoices, 2), 2u);
     EXPECT_EQ(talk.written(),
-              "Save changes (s), Save as backup (b), Exit (e) [Exit]: "
-              "Please answer with one of the\nletters in brackets, or press Enter for\nExit.\n"
-              "Save changes (s), Save as backup (b), Exit (e) [Exit]: ");
+              "Save changes (s), Save as backup (b), Exit (e) [Exit]: maybe\n"
+              "Please answer with one of the letters\nin brackets, or press Enter for Exit.\n"
+              "Save changes (s), Save as backup (b), Exit (e) [Exit]: \n");
 }
 
 TEST(LinePrompt, AQuestionAnswersTheLineOrTheCurrentValue) {
@@ -85,12 +86,14 @@ TEST(LinePrompt, AQuestionAnswersTheLineOrTheCurrentValue) {
         const char* written;
     };
     const Case cases[] = {
-        {"\n", "C:/KAVRO", "C:/KAVRO", "Path [C:/KAVRO]: "},
-        {" A:/pkgs \n", "", "A:/pkgs", "Path: "},
+        {"\n", "C:/KAVRO", "C:/KAVRO", "Path [C:/KAVRO]: \n"},
+        {" A:/pkgs \n", "", "A:/pkgs", "Path:  A:/pkgs \n"},
         {"", "C:/KAVRO", std::nullopt, "Path [C:/KAVRO]: \n"},
-        {"q\n", "x", std::nullopt, "Path [x]: "},
+        {"q\n", "x", std::nullopt, "Path [x]: q\n"},
+        // The answer read from a file is shown as a terminal echoes it, escape and all
+        // made harmless.
         {"a\x1b[Ab\nok\n", "", "ok",
-         "Path: The answer holds a control character;\nplease type it again.\nPath: "},
+         "Path: a?[Ab\nThe answer holds a control character;\nplease type it again.\nPath: ok\n"},
     };
     for (const Case& c : cases) {
         Conversation talk(c.input);
@@ -109,7 +112,8 @@ TEST(LinePrompt, TextsAreReflowedToTheWidthAndHoldNoControlCharacter) {
     EXPECT_EQ(talk.written(), "\nEnable Numeric Tails\n"
                               "You have disabled numeric\ntails in short file names.\n"
                               "That was OK for KAVRO\ninstallation\n"
-                              "Do you want to re-enable them?\n"
+                              // 30 columns: at most 29 on a line.
+                              "Do you want to re-enable\nthem?\n"
                               "An escape ?[31m here\n"
                               "  SET PATH=C:/KAVRO/bin;%PATH%   and a long line past the width\n");
 }
