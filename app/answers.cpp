@@ -77,10 +77,7 @@ std::string refusal(const TStepInfo& step, const std::string& value) {
             }
         std::string list;
         for (size_t i = 0; i < words.size(); ++i)
-            list += std::string(i == 0                 ? ""
-                                : i + 1 == words.size() ? " or "
-                                                        : ", ") +
-                    words[i];
+            list += std::string(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
         return key + " takes " + list + ", not '" + value + "'";
     }
     if (value.empty()) return key + " needs a path";

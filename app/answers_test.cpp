@@ -144,8 +144,9 @@ TEST_F(Answers, RecordingIsAnAnswersFileInStepOrder) {
     TAnswers given;
     given.record(TStep::autoexec, cmSaveChanges);
     given.record(TStep::packagesDir, std::string("A:/first"));
-    given.record(TStep::packagesDir, std::string("A:/ with blanks")); // a retry: the last one counts
-    given.record(TStep::disableNumericTails, cmCancel);              // Exit answers nothing
+    given.record(TStep::packagesDir,
+                 std::string("A:/ with blanks"));       // a retry: the last one counts
+    given.record(TStep::disableNumericTails, cmCancel); // Exit answers nothing
     given.record(TStep::enableNumericTails, cmNo);
     EXPECT_EQ(given.text(), "# Answers for kirnex --answers FILE: the steps answered, in their "
                             "order.\npackages-dir = A:/ with blanks\nenable-numeric-tails = "

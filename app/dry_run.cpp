@@ -101,7 +101,8 @@ int folderError(const std::string& hostFolder, bool madeWithParents) {
 
 void TDryRun::checkDrives() {
     std::string seen;
-    for (const std::string& p : {path(TStep::installDir), path(TStep::packagesDir), std::string("C:/")}) {
+    for (const std::string& p :
+         {path(TStep::installDir), path(TStep::packagesDir), std::string("C:/")}) {
         std::string why = dos::driveNotSetUp(p);
         if (why.empty() || seen.find(p[0] & ~0x20) != std::string::npos) continue;
         seen += char(p[0] & ~0x20);

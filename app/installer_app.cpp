@@ -101,8 +101,9 @@ void TInstallerApp::answerPath(TStep step, const std::string*& answer, char* typ
         if (!path) exitIfCancelled(cmCancel);
         std::snprintf(typed, pathRecordSize, "%s", path->c_str());
     } else {
-        TPathDialog* page = step == TStep::installDir ? static_cast<TPathDialog*>(new TInstallDirDialog)
-                                                      : new TPackagesDirDialog;
+        TPathDialog* page = step == TStep::installDir
+                                ? static_cast<TPathDialog*>(new TInstallDirDialog)
+                                : new TPackagesDirDialog;
         if (typed[0]) page->setData(typed);
         runPathPage(page, typed);
     }
@@ -161,10 +162,11 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
 
 ushort TInstallerApp::answerStep(TStep step, const std::function<ushort()>& runDialog) {
     std::optional<ushort> answer = options_.answers.command(step);
-    ushort command = answer                ? *answer
-                     : options_.silent     ? stepInfo(step).defaultCommand
-                     : options_.plain      ? TPlainSteps(*options_.plain, options_.editor).askChoice(step)
-                                           : runDialog();
+    ushort command = answer            ? *answer
+                     : options_.silent ? stepInfo(step).defaultCommand
+                     : options_.plain
+                         ? TPlainSteps(*options_.plain, options_.editor).askChoice(step)
+                         : runDialog();
     given_.record(step, command);
     return command;
 }

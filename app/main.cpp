@@ -135,8 +135,8 @@ int main(int argc, char** argv, char**) {
     // (unset, "dumb", unknown to terminfo). A type that was named is said to
     // be of no use, so that a typo does not go unnoticed.
     std::string noScreen;
-    bool plain = !options.silent && (arguments.plain || !TTerminfo::placesCursor(
-                                                            settings.terminal.term, 1, noScreen));
+    bool plain = !options.silent &&
+                 (arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen));
     if (plain && !arguments.plain && !settings.terminal.term.empty() &&
         settings.terminal.term != "dumb")
         std::fprintf(stderr, "kirnex: %s The questions are asked as lines.\n", noScreen.c_str());

@@ -49,7 +49,8 @@ protected:
         std::string text = contentOf(transcript);
         for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
             found.push_back(text.substr(at + 2, text.find('\n', at + 2) - at - 2));
-        if (text.starts_with("\n")) found.insert(found.begin(), text.substr(1, text.find('\n', 1) - 1));
+        if (text.starts_with("\n"))
+            found.insert(found.begin(), text.substr(1, text.find('\n', 1) - 1));
         return found;
     }
 };
@@ -67,12 +68,20 @@ TEST_F(PlainMode, EveryStepIsAskedOnceInTheOrderOfTheTable) {
         const char* recorded;
     };
     const Case cases[] = {
-        {"DOS 7, numeric tails enabled: the Question", true, true, "n\nn\n\nA:/\nb\n", 0,
+        {"DOS 7, numeric tails enabled: the Question",
+         true,
+         true,
+         "n\nn\n\nA:/\nb\n",
+         0,
          {TStep::welcome, TStep::disableNumericTails, TStep::installDir, TStep::packagesDir,
           TStep::autoexec},
          "disable-numeric-tails = no\ninstall-dir = C:/KAVRO\npackages-dir = A:/\n"
          "autoexec = backup\n"},
-        {"numeric tails disabled: Enable Numeric Tails", false, false, "\n\nA:/\nno\ne\n", 2,
+        {"numeric tails disabled: Enable Numeric Tails",
+         false,
+         false,
+         "\n\nA:/\nno\ne\n",
+         2,
          {TStep::welcome, TStep::installDir, TStep::packagesDir, TStep::enableNumericTails,
           TStep::autoexec},
          "install-dir = C:/KAVRO\npackages-dir = A:/\nenable-numeric-tails = no\n"

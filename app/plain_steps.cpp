@@ -115,8 +115,8 @@ ushort TPlainSteps::askAutoexec(TAutoexecDialog& dialog) {
     } else {
         // What the save adds: the proposal past the file's text, when it starts with it.
         std::string current = dialog.currentText();
-        std::string added = proposed.starts_with(current) ? proposed.substr(current.size())
-                                                          : proposed;
+        std::string added =
+            proposed.starts_with(current) ? proposed.substr(current.size()) : proposed;
         prompt_.say("These lines would be added to C:/autoexec.bat:");
         size_t at = 0;
         while (at < added.size()) {
@@ -208,8 +208,8 @@ bool TPlainSteps::editProposal(TAutoexecDialog& dialog) {
     int startError = errno;
     bool taken = false;
     if (result == -1) {
-        prompt_.say("Error: The editor " + editor_ + " could not be started: " +
-                    std::strerror(startError));
+        prompt_.say("Error: The editor " + editor_ +
+                    " could not be started: " + std::strerror(startError));
     } else if (result != 0) {
         prompt_.say("Error: The editor ended with code " + std::to_string(result) +
                     "; the proposal is left as it was.");

@@ -32,9 +32,9 @@ enum class TStep {
 constexpr size_t stepCount = 6;
 
 struct TStepChoice {
-    const char* button;  // the button's title, its hot letter between tildes: "~Y~es"
-    ushort command;      // what the dialog ends with
-    const char* answer;  // the answers file's word ("yes"), or null: no answer of the key
+    const char* button; // the button's title, its hot letter between tildes: "~Y~es"
+    ushort command;     // what the dialog ends with
+    const char* answer; // the answers file's word ("yes"), or null: no answer of the key
 };
 
 struct TStepInfo {
@@ -113,15 +113,35 @@ inline constexpr std::array<TStepInfo, stepCount> stepTable = {{
      steps_detail::welcomeChoices, cmOK, nullptr},
     {TStep::disableNumericTails, "disable-numeric-tails", "Question", steps_detail::questionTexts,
      nullptr, nullptr, steps_detail::yesNoExit, cmNo, "no"},
-    {TStep::installDir, "install-dir", "KAVRO directory", {},
-     "~E~nter the KAVRO installation path:", "C:/KAVRO", steps_detail::pathChoices, cmOK,
+    {TStep::installDir,
+     "install-dir",
+     "KAVRO directory",
+     {},
+     "~E~nter the KAVRO installation path:",
+     "C:/KAVRO",
+     steps_detail::pathChoices,
+     cmOK,
      "C:/KAVRO"},
-    {TStep::packagesDir, "packages-dir", "Packages directory", {},
-     "~E~nter KAVRO packages directory:", "", steps_detail::pathChoices, cmOK, nullptr},
+    {TStep::packagesDir,
+     "packages-dir",
+     "Packages directory",
+     {},
+     "~E~nter KAVRO packages directory:",
+     "",
+     steps_detail::pathChoices,
+     cmOK,
+     nullptr},
     {TStep::enableNumericTails, "enable-numeric-tails", "Enable Numeric Tails",
      steps_detail::enableTexts, nullptr, nullptr, steps_detail::yesNoExit, cmYes, "yes"},
-    {TStep::autoexec, "autoexec", "Update autoexec.bat", {}, nullptr, nullptr,
-     steps_detail::autoexecChoices, cmSaveChanges, nullptr},
+    {TStep::autoexec,
+     "autoexec",
+     "Update autoexec.bat",
+     {},
+     nullptr,
+     nullptr,
+     steps_detail::autoexecChoices,
+     cmSaveChanges,
+     nullptr},
 }};
 
 // Every step has its row, at its own place: a step added to TStep without a

@@ -92,10 +92,9 @@ TAutoexecDialog::TAutoexecDialog()
     // Save changes (the default), Save as backup, Exit.
     const std::span<const TStepChoice> choices = stepInfo(TStep::autoexec).choices;
     for (size_t i = 0; i < choices.size(); ++i)
-        insert(new TButton(r[8 + i], choices[i].button, choices[i].command,
-                           choices[i].command == stepInfo(TStep::autoexec).defaultCommand
-                               ? bfDefault
-                               : bfNormal));
+        insert(new TButton(
+            r[8 + i], choices[i].button, choices[i].command,
+            choices[i].command == stepInfo(TStep::autoexec).defaultCommand ? bfDefault : bfNormal));
     selectNext(False);
     // It covers the desktop, also after the screen changed size.
     growMode = gfGrowHiX | gfGrowHiY;

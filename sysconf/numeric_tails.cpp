@@ -160,10 +160,10 @@ bool windowsRunning() {
 }
 
 void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
-    ushort command = askNumericTails(
-        desktop, exits, TStep::disableNumericTails, TRect(0, 0, 60, 12),
-        {TRect(2, 1, 58, 6), TRect(2, 7, 58, 8)},
-        {TRect(2, 9, 18, 11), TRect(22, 9, 38, 11), TRect(42, 9, 58, 11)});
+    ushort command =
+        askNumericTails(desktop, exits, TStep::disableNumericTails, TRect(0, 0, 60, 12),
+                        {TRect(2, 1, 58, 6), TRect(2, 7, 58, 8)},
+                        {TRect(2, 9, 18, 11), TRect(22, 9, 38, 11), TRect(42, 9, 58, 11)});
     if (command != cmYes) return;
     // Reporting success after a failed import would send the user into a
     // restart that changes nothing.
@@ -175,9 +175,8 @@ void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
 }
 
 void askEnableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
-    ushort command = askNumericTails(desktop, exits, TStep::enableNumericTails,
-                                     TRect(0, 0, 60, 11), {TRect(4, 2, 58, 8)},
-                                     {TRect(10, 8, 20, 10), TRect(25, 8, 35, 10),
-                                      TRect(40, 8, 50, 10)});
+    ushort command = askNumericTails(
+        desktop, exits, TStep::enableNumericTails, TRect(0, 0, 60, 11), {TRect(4, 2, 58, 8)},
+        {TRect(10, 8, 20, 10), TRect(25, 8, 35, 10), TRect(40, 8, 50, 10)});
     if (command == cmYes) updateRegistry(desktop, exits, enableNumericTailsFile);
 }

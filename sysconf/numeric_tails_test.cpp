@@ -490,6 +490,7 @@ TEST_F(NumericTails, FailedImportEndsTheQuestionAtOnceButNotTheEnableDialog) {
     ui.driver.key(kbEnter);
     askEnableNumericTails(TProgram::deskTop, ends.exits());
     EXPECT_EQ(ends.log, std::vector<std::string>{failed});
-    EXPECT_EQ(regedit.commands, (std::vector<std::string>{"regedit nonumtl.reg", "regedit onnumtl.reg"}));
+    EXPECT_EQ(regedit.commands,
+              (std::vector<std::string>{"regedit nonumtl.reg", "regedit onnumtl.reg"}));
     EXPECT_TRUE(ui.driver.scriptEmpty());
 }

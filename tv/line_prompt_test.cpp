@@ -16,8 +16,8 @@ namespace {
 struct Conversation {
     explicit Conversation(const std::string& input, int width = 40)
         : in(fmemopen(const_cast<char*>(inputText.assign(input).data()), input.size(), "r")),
-          out(open_memstream(&outBuffer, &outSize)), prompt(input.empty() ? nullptr : in, out,
-                                                             width) {
+          out(open_memstream(&outBuffer, &outSize)),
+          prompt(input.empty() ? nullptr : in, out, width) {
         if (input.empty()) {
             // fmemopen refuses a size of 0: an empty input is a stream already at its end.
             empty = std::tmpfile();
@@ -53,15 +53,19 @@ TEST(LinePrompt, ChoicesAreTakenByLetterWordOrEnter) {
         std::optional<size_t> chosen;
     };
     const Case cases[] = {
-        {"\n", 0},          {"b\n", 1},          {"B\n", 1},      {"  e  \n", 2},
-        {"exit\n", 2},      {"Save As Backup\n", 1}, {"x\nb\n", 1}, {"q\n", std::nullopt},
-        {"", std::nullopt}, {"save\n", std::nullopt}, {"e\r\n", 2},
+        {"\n", 0},          {"b\n", 1},
+        {"B\n", 1},         {"  e  \n", 2},
+        {"exit\n", 2},      {"Save As Backup\n", 1},
+        {"x\nb\n", 1},      {"q\n", std::nullopt},
+        {"", std::nullopt}, {"save\n", std::nullopt},
+        {"e\r\n", 2},
     };
     for (const Case& c : cases) {
         Conversation talk(c.input);
         EXPECT_EQ(talk.prompt.choose(saveChoices, 0), c.chosen) << "input: " << c.input;
         std::string out = talk.written();
-        EXPECT_TRUE(out.starts_with("Save changes (s), Save as backup (b), Exit (e) [Save changes]: "))
+        EXPECT_TRUE(
+            out.starts_with("Save changes (s), Save as backup (b), Exit (e) [Save changes]: "))
             << out;
         EXPECT_EQ(out.find('\x1b'), std::string::npos);
         // Whatever happened, the output ends its last line.

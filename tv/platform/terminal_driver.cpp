@@ -124,8 +124,7 @@ bool TTerminalDriver::loadTerminal(const TTerminalSettings& settings, std::strin
         caps.colors = 0;
     }
     writer_ = std::make_unique<TScreenWriter>(caps, unicode_);
-    colors_ =
-        writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
+    colors_ = writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
     fallbackSize_ = terminfo.size();
     readSize();
     writer_->resize(size_.x, size_.y);
