@@ -1,12 +1,11 @@
 #include "app/installer_app.h"
 
-#include "app/plain_steps.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/plain_steps.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "dos/version.h"

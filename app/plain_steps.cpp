@@ -14,7 +14,6 @@
 #include "safefile/read.h"
 #include "safefile/replacement.h"
 #include "sysconf/autoexec_dialog.h"
-#include "sysconf/autoexec_lines.h"
 
 namespace {
 
