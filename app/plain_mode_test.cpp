@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/plain_steps.h"
 #include "app/testing/installer_fixture.h"
 #include "steps/steps.h"
 #include "tv/line_driver.h"
@@ -100,4 +101,24 @@ TEST_F(PlainMode, EveryStepIsAskedOnceInTheOrderOfTheTable) {
         EXPECT_EQ(headings(), expected) << contentOf(transcript);
         EXPECT_EQ(contentOf(record).substr(contentOf(record).find('\n') + 1), c.recorded);
     }
+}
+
+TEST(PlainSteps, TheEditorIsSplitIntoWordsOnlyWhereNoShellIsNeeded) {
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* editor;
+        Words words;
+    };
+    const Case cases[] = {
+        {"vi", {"vi"}},
+        {"emacsclient -t", {"emacsclient", "-t"}},
+        {"  code  --wait ", {"code", "--wait"}},
+        {"/usr/bin/vim -u NONE +set\\ x", {"/usr/bin/vim -u NONE +set\\ x"}},
+        // What a shell would read otherwise stays one program's name, never run by one.
+        {"vim; rm -rf ~", {"vim; rm -rf ~"}},
+        {"nano $(touch /tmp/x)", {"nano $(touch /tmp/x)"}},
+        {"'my editor' -w", {"'my editor' -w"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TPlainSteps::editorWords(c.editor), c.words) << c.editor;
 }
