@@ -108,6 +108,8 @@ bool TPlainSteps::listFolders(const std::string& path) {
 ushort TPlainSteps::askAutoexec(TAutoexecDialog& dialog) {
     const TStepInfo& info = stepInfo(TStep::autoexec);
     prompt_.heading(info.title);
+    // As the dialog opens: said once, and each save then refuses.
+    dialog.reportReadError();
     std::string proposed = dialog.proposedText();
     if (proposed == dialog.currentText()) {
         prompt_.say("C:/autoexec.bat already holds these lines.");
@@ -157,7 +159,7 @@ ushort TPlainSteps::askAutoexec(TAutoexecDialog& dialog) {
         if (command == cmCancel) return cmCancel;
         // A save that failed has been said; the question comes again, as the
         // dialog stays open.
-        if (dialog.takeAnswer(command)) return command;
+        if (dialog.carryOut(command)) return command;
     }
 }
 

@@ -179,7 +179,7 @@ bool TAutoexecDialog::carryOut(ushort command) {
 }
 
 bool TAutoexecDialog::takeAnswer(ushort command) {
-    if (!currentEditor->readError().empty()) reportReadError();
+    reportReadError();
     return carryOut(command);
 }
 
@@ -206,6 +206,7 @@ void TAutoexecDialog::handleEvent(TEvent& event) {
 }
 
 void TAutoexecDialog::reportReadError() {
+    if (currentEditor->readError().empty()) return;
     std::string text =
         std::string("Could not read ") + autoexecFile + ": " + currentEditor->readError();
     messageBox(text.c_str(), mfError | mfOKButton);

@@ -60,6 +60,9 @@ public:
     // The dialog answered without being run: the box that the opening would
     // show when C:/autoexec.bat could not be read, then carryOut.
     bool takeAnswer(ushort command);
+    // The box that says why C:/autoexec.bat could not be read, when it could
+    // not: what the dialog shows as it opens.
+    void reportReadError();
     // After a save that carryOut took: true when the proposal was the file as
     // loaded, so that nothing was written (the earlier backup is kept).
     bool wroteNothing() const { return wroteNothing_; }
@@ -95,8 +98,6 @@ private:
     // Both panes hold the file as it is: a save would otherwise replace it
     // with the added lines alone.
     bool panesLoaded();
-    // The box that says why C:/autoexec.bat could not be read.
-    void reportReadError();
     // Save changes: the left pane to c:/autoexec.zqb and the right one to
     // c:/autoexec.bat, both or neither; shows why not; true when it worked.
     // Where there was no autoexec.bat, an existing autoexec.zqb is kept and

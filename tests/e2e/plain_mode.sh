@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 python3 -c 'import pexpect' 2>/dev/null || { echo "python3-pexpect is not installed: skipped"; exit 77; }
 python3 - "$dist" "$work" "$repo" <<'PY'
-import os, shutil, subprocess, sys, zipfile
+import os, shutil, stat, subprocess, sys, zipfile
 import pexpect
 
 dist, work, repo = sys.argv[1:4]
@@ -189,6 +189,26 @@ for letter, word in [("s", "save"), ("b", "backup"), ("e", "leave")]:
     run.answer(AUTOEXEC, letter)
     run.finish(2 if letter == "e" else 0)
     same_files(root, STEPS + "autoexec = %s\n" % word)
+
+# C:/AUTOEXEC.BAT a pipe that nobody writes: said once as the step opens, a
+# save refused and the question asked again, end of input then Exit; the pipe
+# stays a pipe and no backup appears.
+root, env = machine()
+os.remove(root + "/c/AUTOEXEC.BAT")
+os.mkfifo(root + "/c/AUTOEXEC.BAT")
+run = Run(env, root=root)
+run.answer(WELCOME, "")
+run.answer(INSTALL, "")
+run.answer(PACKAGES, "A:/")
+run.expect("Error: Could not read C:/autoexec.bat: not a regular file")
+run.answer(AUTOEXEC, "s")
+run.expect("Error: Could not read C:/autoexec.bat; nothing was saved.")
+run.end_input(AUTOEXEC)
+text = run.finish(2)
+if text.count("not a regular file") != 1:
+    fail("the read error was said more than once:\n" + text)
+if not stat.S_ISFIFO(os.stat(root + "/c/AUTOEXEC.BAT").st_mode) or os.path.exists(root + "/c/autoexec.zqb"):
+    fail("the pipe was replaced, or a backup written")
 
 # "d" opens EDITOR (its words split, no shell) on a private copy of the proposal;
 # the edited text is what the save writes.
