@@ -89,7 +89,7 @@ Exit status:
      --dry-run: the run would succeed
   1  numeric tails were disabled: restart (or start Windows) and run it again
   2  left through Exit, Cancel, Esc or a close icon
-  3  a fatal error, shown in a message box (also: the terminal cannot be used,
+  3  a fatal error, shown in a message box (also: no terminal and no --plain,
      an unknown option, a faulty answers file); or an error was shown and the
      installation went on to its end; with --dry-run: the run would fail
 )";

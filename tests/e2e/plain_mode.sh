@@ -240,13 +240,17 @@ if saved != expected:
 
 # Through a pipe, as the README shows it.
 root, env = machine()
-r = subprocess.run([dist + "/kirnex", "--plain"], input=b"n\n\nA:/\ns\n", env=env, cwd=root,
-                   capture_output=True)
+r = subprocess.run([dist + "/kirnex", "--plain", "--record", root + "/record.txt"],
+                   input=b"n\n\nA:/\ns\n", env=env, cwd=root, capture_output=True)
 if r.returncode != 0 or b"\x1b" in r.stdout + r.stderr:
     fail("piped run: exit %d, output %r %r" % (r.returncode, r.stdout, r.stderr))
 if b"Enter the KAVRO installation path [C:/KAVRO]: \n" not in r.stdout:
     fail("piped run: the answer is not shown after its question: %r" % r.stdout)
 same_files(root, STEPS + "autoexec = save\n")
+with open(root + "/record.txt") as f:
+    recorded = f.read()
+if not recorded.endswith("\n" + STEPS + "autoexec = save\n"):
+    fail("piped run: the record holds %r" % recorded)
 
 # TERM=dumb, or no TERM at all, without --plain: the same questions, no note.
 for term in ["dumb", None]:
