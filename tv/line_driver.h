@@ -16,6 +16,7 @@ public:
     TLineDriver(TLinePrompt& prompt, std::string prefix);
 
     bool sayLine(const char* text, TLineKind kind) override;
+    bool nextEvent(TEvent& event, int timeoutMs) override;
 
 private:
     TLinePrompt& prompt_;

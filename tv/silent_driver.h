@@ -28,6 +28,13 @@ public:
     void setWaitingView(const char* title) override;
     bool sayLine(const char* text, TLineKind kind) override;
 
+protected:
+    // The title of the view that waits for input, and the prefix of lines on
+    // standard error.
+    const std::string& waitingView() const { return waiting_; }
+    const std::string& prefix() const { return prefix_; }
+    FILE* errorStream() const { return err_; }
+
 private:
     std::string prefix_, waiting_;
     FILE* out_;
