@@ -57,13 +57,14 @@ ushort askNumericTails(TGroup* desktop, const TSequenceExits& exits, TStep step,
         const TStepInfo& info = stepInfo(step);
         auto* d = new TDialog(bounds, info.title);
         d->options |= ofCentered;
-        const TRect* r = textBounds.begin();
-        for (const char* text : info.texts)
-            d->insert(new TStaticText(*r++, text));
-        r = buttonBounds.begin();
-        for (const TStepChoice& c : info.choices)
-            d->insert(new TButton(*r++, c.button, c.command,
+        // One place for each text and each choice of the table, in its order.
+        for (size_t i = 0; i < info.texts.size() && i < textBounds.size(); ++i)
+            d->insert(new TStaticText(textBounds.begin()[i], info.texts[i]));
+        for (size_t i = 0; i < info.choices.size() && i < buttonBounds.size(); ++i) {
+            const TStepChoice& c = info.choices[i];
+            d->insert(new TButton(buttonBounds.begin()[i], c.button, c.command,
                                   c.command == info.defaultCommand ? bfDefault : bfNormal));
+        }
         d->selectNext(False);
         ushort ended = desktop->execView(d);
         TObject::destroy(d);
