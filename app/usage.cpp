@@ -74,7 +74,7 @@ Environment:
   ESCDELAY            milliseconds to wait after Esc for the rest of a key
                       sequence.
   TERM, LANG          the terminal type and the locale (UTF-8 for line graphics).
-  NO_COLOR            set and not empty: no colours, bold and reverse video only.
+  NO_COLOR            set and not empty: no colours, only bold and reverse.
   VISUAL, EDITOR      --plain: "d" at Update autoexec.bat edits the proposed
                       file with this editor (started without a shell).
   COLUMNS             --plain: the width texts are wrapped to when the terminal
