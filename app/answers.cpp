@@ -11,45 +11,16 @@
 
 #include "dos/drives.h"
 #include "pages/dev_path_validator.h"
-#include "pages/install_dir_dialog.h"
 #include "pages/path_record.h"
 #include "safefile/read.h"
 #include "safefile/replacement.h"
-#include "sysconf/autoexec_dialog.h"
 #include "tv/event.h"
 
 namespace {
 
-struct TChoice {
-    const char* value;
-    ushort command;
-};
-
-// One row a step, in the order of the sequence. No choices: the answer is a
-// path. silentDefault null: a silent run needs the key.
-struct TAnswerStep {
-    const char* key;
-    std::vector<TChoice> choices;
-    const char* silentDefault;
-};
-
-const std::vector<TAnswerStep>& steps() {
-    static const std::vector<TAnswerStep> table = {
-        {"disable-numeric-tails", {{"yes", cmYes}, {"no", cmNo}}, "no"},
-        {"install-dir", {}, defaultInstallDir},
-        {"packages-dir", {}, nullptr},
-        {"enable-numeric-tails", {{"yes", cmYes}, {"no", cmNo}}, "yes"},
-        {"autoexec",
-         {{"save", cmSaveChanges}, {"backup", cmSaveBackup}, {"leave", cmCancel}},
-         nullptr},
-    };
-    return table;
-}
-
-const TAnswerStep* stepOf(std::string_view key) {
-    for (const TAnswerStep& step : steps())
-        if (key == step.key) return &step;
-    return nullptr;
+// The steps an answers file can answer: those with a key.
+bool answerable(const TStepInfo& step) {
+    return step.key != nullptr;
 }
 
 // An answers file is a few lines; anything this large is not one.
@@ -95,24 +66,25 @@ std::string controlCharacter(std::string_view s) {
 }
 
 // Why a value cannot answer the step, or "" when it can.
-std::string refusal(const TAnswerStep& step, const std::string& value) {
+std::string refusal(const TStepInfo& step, const std::string& value) {
     std::string key = std::string("'") + step.key + "'";
-    if (!step.choices.empty()) {
-        for (const TChoice& c : step.choices)
-            if (value == c.value) return {};
+    if (!isPathStep(step.step)) {
+        std::vector<const char*> words;
+        for (const TStepChoice& c : step.choices)
+            if (c.answer) {
+                if (value == c.answer) return {};
+                words.push_back(c.answer);
+            }
         std::string list;
-        for (size_t i = 0; i < step.choices.size(); ++i)
-            list += std::string(i == 0                         ? ""
-                                : i + 1 == step.choices.size() ? " or "
-                                                               : ", ") +
-                    step.choices[i].value;
+        for (size_t i = 0; i < words.size(); ++i)
+            list += std::string(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
         return key + " takes " + list + ", not '" + value + "'";
     }
     if (value.empty()) return key + " needs a path";
     // What the page's line could hold.
     if (value.size() >= pathRecordSize)
         return key + " is longer than " + std::to_string(pathRecordSize - 1) + " characters";
-    if (std::string_view(step.key) == "install-dir" && !TDevPathValidator().isValid(value.c_str()))
+    if (step.step == TStep::installDir && !TDevPathValidator().isValid(value.c_str()))
         return devPathRefusal;
     return dos::driveNotSetUp(value);
 }
@@ -167,8 +139,8 @@ bool TAnswers::canSave(const std::string& fileName, std::string& error) {
 
 bool TAnswers::parse(std::string_view text, const std::string& fileName, bool silent,
                      std::string& error) {
-    std::map<std::string, std::string, std::less<>> values;
-    std::map<std::string, int, std::less<>> lineOf;
+    std::map<TStep, std::string> values;
+    std::map<TStep, int> lineOf;
     int lineNumber = 0;
     auto fail = [&](const std::string& what) {
         error = fileName + ":" + std::to_string(lineNumber) + ": " + what;
@@ -193,70 +165,66 @@ bool TAnswers::parse(std::string_view text, const std::string& fileName, bool si
         // A tab is a blank around key and value; inside them a control character would
         // end up in a path, a command line or the startup file.
         if (std::string why = controlCharacter(key + value); !why.empty()) return fail(why);
-        const TAnswerStep* step = stepOf(key);
+        std::optional<TStep> step = stepOfKey(key);
         if (!step) return fail("unknown key '" + key + "'");
-        if (auto first = lineOf.find(key); first != lineOf.end())
+        if (auto first = lineOf.find(*step); first != lineOf.end())
             return fail("'" + key + "' is given twice (first on line " +
                         std::to_string(first->second) + ")");
-        if (std::string why = refusal(*step, value); !why.empty()) return fail(why);
-        lineOf[key] = lineNumber;
-        values[key] = value;
+        if (std::string why = refusal(stepInfo(*step), value); !why.empty()) return fail(why);
+        lineOf[*step] = lineNumber;
+        values[*step] = value;
     }
     if (silent) {
-        for (const TAnswerStep& step : steps()) {
-            if (values.count(step.key)) continue;
+        for (const TStepInfo& step : stepTable) {
+            if (!answerable(step) || values.count(step.step)) continue;
             if (!step.silentDefault) {
                 error = fileName + ": '" + step.key + "' is missing (a silent run needs it)";
                 return false;
             }
             // A default path is held to the same rule as an answered one.
             if (std::string notSetUp =
-                    step.choices.empty() ? dos::driveNotSetUp(step.silentDefault) : std::string();
+                    isPathStep(step.step) ? dos::driveNotSetUp(step.silentDefault) : std::string();
                 !notSetUp.empty()) {
                 error = fileName;
                 error.append(": '").append(step.key).append("' is not given, and its default ");
                 error.append(step.silentDefault).append(" is refused: ").append(notSetUp);
                 return false;
             }
-            values[step.key] = step.silentDefault;
+            values[step.step] = step.silentDefault;
         }
     }
     values_ = std::move(values);
     return true;
 }
 
-std::optional<ushort> TAnswers::command(std::string_view key) const {
-    const TAnswerStep* step = stepOf(key);
-    auto found = values_.find(key);
-    if (!step || found == values_.end()) return std::nullopt;
-    for (const TChoice& c : step->choices)
-        if (found->second == c.value) return c.command;
+std::optional<ushort> TAnswers::command(TStep step) const {
+    auto found = values_.find(step);
+    if (isPathStep(step) || found == values_.end()) return std::nullopt;
+    for (const TStepChoice& c : stepInfo(step).choices)
+        if (c.answer && found->second == c.answer) return c.command;
     return std::nullopt;
 }
 
-const std::string* TAnswers::path(std::string_view key) const {
-    const TAnswerStep* step = stepOf(key);
-    auto found = values_.find(key);
-    if (!step || !step->choices.empty() || found == values_.end()) return nullptr;
+const std::string* TAnswers::path(TStep step) const {
+    auto found = values_.find(step);
+    if (!isPathStep(step) || found == values_.end()) return nullptr;
     return &found->second;
 }
 
-void TAnswers::record(std::string_view key, ushort command) {
-    const TAnswerStep* step = stepOf(key);
-    if (!step) return;
-    for (const TChoice& c : step->choices)
-        if (c.command == command) values_[std::string(key)] = c.value;
+void TAnswers::record(TStep step, ushort command) {
+    if (!answerable(stepInfo(step)) || isPathStep(step)) return;
+    for (const TStepChoice& c : stepInfo(step).choices)
+        if (c.answer && c.command == command) values_[step] = c.answer;
 }
 
-void TAnswers::record(std::string_view key, const std::string& path) {
-    const TAnswerStep* step = stepOf(key);
-    if (step && step->choices.empty()) values_[std::string(key)] = path;
+void TAnswers::record(TStep step, const std::string& path) {
+    if (answerable(stepInfo(step)) && isPathStep(step)) values_[step] = path;
 }
 
 std::string TAnswers::text() const {
     std::string out = "# Answers for kirnex --answers FILE: the steps answered, in their order.\n";
-    for (const TAnswerStep& step : steps())
-        if (auto found = values_.find(step.key); found != values_.end())
+    for (const TStepInfo& step : stepTable)
+        if (auto found = values_.find(step.step); found != values_.end())
             out += std::string(step.key) + " = " + found->second + "\n";
     return out;
 }

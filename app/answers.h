@@ -8,7 +8,8 @@
 // comment, an empty line is nothing; blanks (and tabs) around the key and the
 // value are dropped, the value is otherwise taken as it stands (a path may hold
 // blanks, but no control character). A path on a drive letter that is not set
-// up is refused. The keys, in the order of the steps:
+// up is refused. The keys (those of the step table, steps/steps.h), in the
+// order of the steps:
 //   disable-numeric-tails  yes | no               the Question
 //   install-dir            a path                 the installation page
 //   packages-dir           a path                 the packages page
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "steps/steps.h"
 #include "tv/types.h"
 
 class TAnswers {
@@ -36,14 +38,14 @@ public:
     bool empty() const { return values_.empty(); }
     // The command that the step's dialog would have ended with (yes: cmYes,
     // save: cmSaveChanges, leave: cmCancel ...), when the key is answered.
-    std::optional<ushort> command(std::string_view key) const;
+    std::optional<ushort> command(TStep step) const;
     // The path a page is answered with, or null.
-    const std::string* path(std::string_view key) const;
+    const std::string* path(TStep step) const;
 
     // Records what ended a step's dialog; a command that is no answer of the
-    // key (cmCancel on a yes/no step) records nothing.
-    void record(std::string_view key, ushort command);
-    void record(std::string_view key, const std::string& path);
+    // step (cmCancel on a yes/no step) records nothing.
+    void record(TStep step, ushort command);
+    void record(TStep step, const std::string& path);
 
     // The answers as a file: a comment line, then one line for each key
     // answered, in the order of the steps.
@@ -58,5 +60,5 @@ public:
     static bool canSave(const std::string& fileName, std::string& error);
 
 private:
-    std::map<std::string, std::string, std::less<>> values_;
+    std::map<TStep, std::string> values_;
 };

@@ -44,15 +44,15 @@ TEST_F(Answers, GoodFilesGiveTheirAnswers) {
                         "autoexec = backup", // no line end at the end
                         "a.txt", false, error))
         << error;
-    ASSERT_TRUE(a.path("install-dir"));
-    EXPECT_EQ(*a.path("install-dir"), "C:/My Programs/KAVRO");
-    EXPECT_EQ(*a.path("packages-dir"), "A:/");
-    EXPECT_EQ(a.command("disable-numeric-tails"), cmNo);
-    EXPECT_EQ(a.command("enable-numeric-tails"), cmYes);
-    EXPECT_EQ(a.command("autoexec"), cmSaveBackup);
+    ASSERT_TRUE(a.path(TStep::installDir));
+    EXPECT_EQ(*a.path(TStep::installDir), "C:/My Programs/KAVRO");
+    EXPECT_EQ(*a.path(TStep::packagesDir), "A:/");
+    EXPECT_EQ(a.command(TStep::disableNumericTails), cmNo);
+    EXPECT_EQ(a.command(TStep::enableNumericTails), cmYes);
+    EXPECT_EQ(a.command(TStep::autoexec), cmSaveBackup);
     // A yes/no key is no path, and a path no command.
-    EXPECT_EQ(a.path("autoexec"), nullptr);
-    EXPECT_EQ(a.command("install-dir"), std::nullopt);
+    EXPECT_EQ(a.path(TStep::autoexec), nullptr);
+    EXPECT_EQ(a.command(TStep::installDir), std::nullopt);
 }
 
 TEST_F(Answers, EachFaultNamesItsLine) {
@@ -119,10 +119,10 @@ TEST_F(Answers, SilentRunTakesTheDialogsDefaults) {
     TAnswers a;
     std::string error;
     ASSERT_TRUE(a.parse("packages-dir = A:/\nautoexec = save\n", "f", true, error)) << error;
-    EXPECT_EQ(*a.path("install-dir"), "C:/KAVRO");
-    EXPECT_EQ(a.command("disable-numeric-tails"), cmNo);
-    EXPECT_EQ(a.command("enable-numeric-tails"), cmYes);
-    EXPECT_EQ(a.command("autoexec"), cmSaveChanges);
+    EXPECT_EQ(*a.path(TStep::installDir), "C:/KAVRO");
+    EXPECT_EQ(a.command(TStep::disableNumericTails), cmNo);
+    EXPECT_EQ(a.command(TStep::enableNumericTails), cmYes);
+    EXPECT_EQ(a.command(TStep::autoexec), cmSaveChanges);
     // The default path is held to the rules of an answer: with drive A: alone set up, C: is none.
     dos::configure({{"KIRNEX_DRIVE_A", drives.driveA}});
     TAnswers onlyA;
@@ -136,26 +136,27 @@ TEST_F(Answers, SilentRunTakesTheDialogsDefaults) {
     // Without --silent a missing key is a step with its dialog.
     TAnswers interactive;
     ASSERT_TRUE(interactive.parse("autoexec = leave\n", "f", false, error)) << error;
-    EXPECT_EQ(interactive.path("install-dir"), nullptr);
-    EXPECT_EQ(interactive.command("autoexec"), cmCancel);
+    EXPECT_EQ(interactive.path(TStep::installDir), nullptr);
+    EXPECT_EQ(interactive.command(TStep::autoexec), cmCancel);
 }
 
 TEST_F(Answers, RecordingIsAnAnswersFileInStepOrder) {
     TAnswers given;
-    given.record("autoexec", cmSaveChanges);
-    given.record("packages-dir", std::string("A:/first"));
-    given.record("packages-dir", std::string("A:/ with blanks")); // a retry: the last one counts
-    given.record("disable-numeric-tails", cmCancel);              // Exit answers nothing
-    given.record("enable-numeric-tails", cmNo);
+    given.record(TStep::autoexec, cmSaveChanges);
+    given.record(TStep::packagesDir, std::string("A:/first"));
+    given.record(TStep::packagesDir,
+                 std::string("A:/ with blanks"));       // a retry: the last one counts
+    given.record(TStep::disableNumericTails, cmCancel); // Exit answers nothing
+    given.record(TStep::enableNumericTails, cmNo);
     EXPECT_EQ(given.text(), "# Answers for kirnex --answers FILE: the steps answered, in their "
                             "order.\npackages-dir = A:/ with blanks\nenable-numeric-tails = "
                             "no\nautoexec = save\n");
     TAnswers back;
     std::string error;
     ASSERT_TRUE(back.parse(given.text(), "f", false, error)) << error;
-    EXPECT_EQ(*back.path("packages-dir"), "A:/ with blanks");
-    EXPECT_EQ(back.command("enable-numeric-tails"), cmNo);
-    EXPECT_EQ(back.command("disable-numeric-tails"), std::nullopt);
+    EXPECT_EQ(*back.path(TStep::packagesDir), "A:/ with blanks");
+    EXPECT_EQ(back.command(TStep::enableNumericTails), cmNo);
+    EXPECT_EQ(back.command(TStep::disableNumericTails), std::nullopt);
 }
 
 TEST_F(Answers, SavedWholeAndPrivate) {
@@ -164,7 +165,7 @@ TEST_F(Answers, SavedWholeAndPrivate) {
     fs::create_directories(dir);
     std::string file = (dir / "answers.txt").string();
     TAnswers given;
-    given.record("autoexec", cmSaveBackup);
+    given.record(TStep::autoexec, cmSaveBackup);
     std::string error;
     ASSERT_TRUE(given.save(file, error)) << error;
     std::ifstream in(file);
@@ -174,7 +175,7 @@ TEST_F(Answers, SavedWholeAndPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Written again over a file the user opened up: its mode stays.
     ::chmod(file.c_str(), 0644);
-    given.record("packages-dir", std::string("A:/"));
+    given.record(TStep::packagesDir, std::string("A:/"));
     ASSERT_TRUE(given.save(file, error)) << error;
     std::ifstream again(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), given.text());

@@ -46,11 +46,11 @@ private:
     void checkImport(const char* fileName);
     void checkStartupFile();
     [[noreturn]] void finish();
-    std::string path(const char* key) const {
-        const std::string* p = answers_.path(key);
+    std::string path(TStep step) const {
+        const std::string* p = answers_.path(step);
         return p ? *p : std::string();
     }
-    ushort command(const char* key) const { return answers_.command(key).value_or(cmCancel); }
+    ushort command(TStep step) const { return answers_.command(step).value_or(cmCancel); }
     void refuse(std::string reason) { reasons_.push_back(std::move(reason)); }
 
     const TAnswers& answers_;
@@ -101,7 +101,8 @@ int folderError(const std::string& hostFolder, bool madeWithParents) {
 
 void TDryRun::checkDrives() {
     std::string seen;
-    for (const std::string& p : {path("install-dir"), path("packages-dir"), std::string("C:/")}) {
+    for (const std::string& p :
+         {path(TStep::installDir), path(TStep::packagesDir), std::string("C:/")}) {
         std::string why = dos::driveNotSetUp(p);
         if (why.empty() || seen.find(char(p[0] & ~0x20)) != std::string::npos) continue;
         seen += char(p[0] & ~0x20);
@@ -110,7 +111,7 @@ void TDryRun::checkDrives() {
 }
 
 void TDryRun::checkFolder() {
-    std::string dir = path("install-dir");
+    std::string dir = path(TStep::installDir);
     std::optional<std::string> host = hostPathOf(dir);
     if (!host) return; // its drive has been named
     struct stat st {};
@@ -133,7 +134,7 @@ void TDryRun::checkFolder() {
 }
 
 void TDryRun::checkArchives() {
-    std::string typed = path("packages-dir");
+    std::string typed = path(TStep::packagesDir);
     std::string packages = typed + "/";
     std::optional<std::string> host = hostPathOf(packages);
     if (!host) return;
@@ -158,10 +159,10 @@ void TDryRun::checkArchives() {
     if (int error = dos::programStartError("unzip"))
         refuse(std::string("Package extraction (launching unzip) failed: ") + std::strerror(error));
     size_t archives = 0;
-    std::optional<std::string> target = hostPathOf(path("install-dir"));
+    std::optional<std::string> target = hostPathOf(path(TStep::installDir));
     TExtractionCount count =
         target ? countExtraction(*target, *host, archives) : TExtractionCount{};
-    summary_.extraction(typed, path("install-dir"), archives, count);
+    summary_.extraction(typed, path(TStep::installDir), archives, count);
 }
 
 TRegistryAnswer TDryRun::checkRegistry() {
@@ -189,7 +190,7 @@ void TDryRun::checkImport(const char* fileName) {
 }
 
 void TDryRun::checkStartupFile() {
-    ushort answer = command("autoexec");
+    ushort answer = command(TStep::autoexec);
     if (answer == cmCancel) {
         summary_.startupFile(TStartup::left);
         return;
@@ -213,7 +214,7 @@ void TDryRun::checkStartupFile() {
     } else {
         text.clear();
     }
-    if (holdsAutoexecLines(text, path("install-dir").c_str())) {
+    if (holdsAutoexecLines(text, path(TStep::installDir).c_str())) {
         // The save would find the proposal equal to the file and write nothing.
         summary_.startupFile(TStartup::alreadyThere);
         return;
@@ -244,7 +245,7 @@ void TDryRun::run() {
     std::optional<TRegistryAnswer> tails;
     if (dos::dosMajorVersion() == 7) {
         tails = checkRegistry();
-        if (*tails == TRegistryAnswer::yes && command("disable-numeric-tails") == cmYes) {
+        if (*tails == TRegistryAnswer::yes && command(TStep::disableNumericTails) == cmYes) {
             // The real run ends here, asking for a restart.
             checkImport(disableNumericTailsFile);
             summary_.numericTails(TTails::disabled);
@@ -259,7 +260,7 @@ void TDryRun::run() {
         summary_.numericTails(TTails::leftEnabled);
     } else if (*tails == TRegistryAnswer::unknown) {
         summary_.numericTails(TTails::unknown);
-    } else if (command("enable-numeric-tails") == cmYes) {
+    } else if (command(TStep::enableNumericTails) == cmYes) {
         checkImport(enableNumericTailsFile);
         summary_.numericTails(TTails::enabledAgain);
     } else {

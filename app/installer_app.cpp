@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/plain_steps.h"
 #include "dos/clib.h"
 #include "dos/drives.h"
 #include "dos/version.h"
@@ -81,19 +82,30 @@ void TInstallerApp::install() {
 void TInstallerApp::installDirStep(char* installDir) {
     // The page's record, kept so that the page comes back with what was typed.
     char typed[pathRecordSize] = "";
-    const std::string* answer = options_.answers.path("install-dir");
+    const std::string* answer = options_.answers.path(TStep::installDir);
     do {
-        if (answer) {
-            std::snprintf(typed, sizeof typed, "%s", answer->c_str());
-            answer = nullptr;
-        } else {
-            auto* page = new TInstallDirDialog;
-            if (typed[0]) page->setData(typed);
-            runPathPage(page, typed);
-        }
+        answerPath(TStep::installDir, answer, typed);
     } while (!driveSetUp(typed));
     std::snprintf(installDir, installPathSize, "%s", typed);
-    given_.record("install-dir", installDir);
+    given_.record(TStep::installDir, installDir);
+}
+
+void TInstallerApp::answerPath(TStep step, const std::string*& answer, char* typed) {
+    if (answer) {
+        std::snprintf(typed, pathRecordSize, "%s", answer->c_str());
+        answer = nullptr;
+    } else if (options_.plain) {
+        std::optional<std::string> path =
+            TPlainSteps(*options_.plain, options_.editor).askPath(step, typed);
+        if (!path) exitIfCancelled(cmCancel);
+        std::snprintf(typed, pathRecordSize, "%s", path->c_str());
+    } else {
+        TPathDialog* page = step == TStep::installDir
+                                ? static_cast<TPathDialog*>(new TInstallDirDialog)
+                                : new TPackagesDirDialog;
+        if (typed[0]) page->setData(typed);
+        runPathPage(page, typed);
+    }
 }
 
 bool TInstallerApp::driveSetUp(const char* path) {
@@ -108,19 +120,12 @@ bool TInstallerApp::driveSetUp(const char* path) {
 bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
     // The page's record, kept so that a retry shows what the user typed.
     char typed[pathRecordSize] = "";
-    const std::string* answer = options_.answers.path("packages-dir");
+    // Taken once: after a failure the page shows it for a retry.
+    const std::string* answer = options_.answers.path(TStep::packagesDir);
     for (;;) {
-        if (answer) {
-            // Taken once: after a failure the page shows it for a retry.
-            std::snprintf(typed, sizeof typed, "%s", answer->c_str());
-            answer = nullptr;
-        } else {
-            auto* page = new TPackagesDirDialog;
-            page->setData(typed);
-            runPathPage(page, typed);
-        }
+        answerPath(TStep::packagesDir, answer, typed);
         if (!driveSetUp(typed)) continue;
-        given_.record("packages-dir", typed);
+        given_.record(TStep::packagesDir, typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
         // Only a run that prints its summary reads the files it would replace.
@@ -154,20 +159,25 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
     }
 }
 
-ushort TInstallerApp::answerStep(const char* key, const std::function<ushort()>& runDialog) {
-    std::optional<ushort> answer = options_.answers.command(key);
-    ushort command = answer ? *answer : runDialog();
-    given_.record(key, command);
+ushort TInstallerApp::answerStep(TStep step, const std::function<ushort()>& runDialog) {
+    std::optional<ushort> answer = options_.answers.command(step);
+    ushort command = answer            ? *answer
+                     : options_.silent ? stepInfo(step).defaultCommand
+                     : options_.plain
+                         ? TPlainSteps(*options_.plain, options_.editor).askChoice(step)
+                         : runDialog();
+    given_.record(step, command);
     return command;
 }
 
 void TInstallerApp::welcome() {
-    // Nothing to greet without a screen.
-    if (options_.silent) return;
-    TDialog* d = makeWelcomeDialog();
-    ushort command = deskTop->execView(d);
-    TObject::destroy(d);
-    exitIfCancelled(command);
+    // Without a screen, Welcome takes its default: there is nobody to greet.
+    exitIfCancelled(answerStep(TStep::welcome, [this] {
+        TDialog* d = makeWelcomeDialog();
+        ushort command = deskTop->execView(d);
+        TObject::destroy(d);
+        return command;
+    }));
 }
 
 void TInstallerApp::exitIfCancelled(ushort command) {
@@ -223,14 +233,14 @@ TSequenceExits TInstallerApp::exits() {
         [this](const char* message) { reportError(message); },
         [this](int code) { leave(code); },
         [this](const char* line) { notes_.push_back(line); },
-        [this](const char* key, const std::function<ushort()>& runDialog) {
-            return answerStep(key, runDialog);
+        [this](TStep step, const std::function<ushort()>& runDialog) {
+            return answerStep(step, runDialog);
         },
     };
 }
 
 void TInstallerApp::updateAutoexec(const char* installDir) {
-    std::optional<ushort> answer = options_.answers.command("autoexec");
+    std::optional<ushort> answer = options_.answers.command(TStep::autoexec);
     ushort command = cmCancel; // "leave": nothing to show or to write
     bool wroteNothing = false;
     if (answer != cmCancel) {
@@ -239,6 +249,8 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
         bool answered = answer && d->takeAnswer(*answer);
         if (answered)
             command = *answer;
+        else if (options_.plain && !options_.silent)
+            command = TPlainSteps(*options_.plain, options_.editor).askAutoexec(*d);
         else if (!options_.silent)
             command = d->run();
         wroteNothing = d->wroteNothing();
@@ -249,7 +261,7 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
             leave(3);
         }
     }
-    given_.record("autoexec", command);
+    given_.record(TStep::autoexec, command);
     summariseStartupFile(command, wroteNothing);
     // An answered "leave" is what the run was asked to do; Exit in the dialog
     // is the user leaving.
@@ -275,7 +287,7 @@ void TInstallerApp::enableNumericTailsStep() {
     // A failed import has been reported as an error: that is how it shows here.
     bool errorBefore = errorShown_;
     askEnableNumericTails();
-    if (given_.command("enable-numeric-tails") != cmYes)
+    if (given_.command(TStep::enableNumericTails) != cmYes)
         summary_.numericTails(TTails::leftDisabled);
     else
         summary_.numericTails(errorShown_ && !errorBefore ? TTails::updateFailed
@@ -314,7 +326,7 @@ void TInstallerApp::leave(int code) {
     if (disablePending_ && code != 1) {
         // The Question did not end in a restart: Yes whose import failed, or Exit.
         summary_.dropLast();
-        if (given_.command("disable-numeric-tails") == cmYes)
+        if (given_.command(TStep::disableNumericTails) == cmYes)
             summary_.numericTails(TRunSummary::TTails::updateFailed);
     }
     std::vector<std::string> summary;

@@ -12,8 +12,10 @@
 
 #include "app/answers.h"
 #include "app/run_summary.h"
+#include "steps/steps.h"
 #include "tv/program.h"
 
+class TLinePrompt;
 class TPathDialog;
 struct TSequenceExits;
 enum class TRegistryAnswer;
@@ -42,6 +44,12 @@ struct TRunOptions {
     // A line for each step and whether anything changed, on standard output
     // when the run ends (runs with an answers file).
     bool summary = false;
+    // The line mode: the steps not answered are asked through this prompt
+    // instead of their dialogs (the screen's driver says boxes as lines).
+    TLinePrompt* plain = nullptr;
+    // The editor the line mode offers for the proposed autoexec.bat (VISUAL,
+    // else EDITOR); empty for none.
+    std::string editor;
 };
 
 class TInstallerApp : public TApplication {
@@ -84,9 +92,14 @@ private:
     // false after a failed extraction in a silent run, which has no page to
     // come back to (the failure has been reported).
     bool installPackages(const char* installDir, char* packagesDir);
-    // The command that ends the step's dialog: the answer when the answers
-    // give one, else what the dialog ends with. Recorded either way.
-    ushort answerStep(const char* key, const std::function<ushort()>& runDialog);
+    // The command that ends a step: the answer when the answers give one, the
+    // default in a silent run, the line mode's question, else what the
+    // dialog ends with. Recorded either way. The one way a step is answered.
+    ushort answerStep(TStep step, const std::function<ushort()>& runDialog);
+    // The same for a path page: its answer (taken once, then cleared), the
+    // line mode's question or the page, starting from `typed` (the page's own
+    // text when empty); the path goes to `typed`. Exit ends the run.
+    void answerPath(TStep step, const std::string*& answer, char* typed);
     // The installation page's path: the answer, or the page's.
     void installDirStep(char* installDir);
     // The check after the extraction and the offer to enable numeric tails

@@ -3,11 +3,13 @@
 // --version print and leave the terminal alone; --answers FILE takes steps
 // without their dialogs, --silent runs without a terminal at all, --dry-run
 // says what such a run would do and changes nothing, --record FILE writes the
-// answers given; any other argument is an unknown option,
+// answers given, --plain asks the steps as lines (also when the terminal
+// cannot place the cursor); any other argument is an unknown option,
 // reported before the terminal is touched.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,21 +18,28 @@
 #include "app/installer_app.h"
 #include "app/usage.h"
 #include "dos/drives.h"
+#include "tv/line_driver.h"
+#include "tv/line_prompt.h"
 #include "tv/platform/terminal_driver.h"
+#include "tv/platform/terminfo.h"
 #include "tv/screen.h"
 #include "tv/silent_driver.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-// The one place the environment is read: the drive map's settings and the
-// terminal's (TERM, ESCDELAY, the locale) are handed down from here.
+// The one place the environment is read: the drive map's settings, the
+// terminal's (TERM, ESCDELAY, the locale, NO_COLOR) and the line mode's
+// (COLUMNS, VISUAL or EDITOR) are handed down from here.
 struct TProcessSettings {
     dos::Environment environment; // what the drive map reads
     TTerminalSettings terminal;
+    std::string columns; // COLUMNS: the line mode's width when the terminal tells none
+    std::string editor;  // VISUAL, else EDITOR
 };
 
 TProcessSettings readEnvironment() {
@@ -48,7 +57,22 @@ TProcessSettings readEnvironment() {
     s.terminal.escDelay = value("ESCDELAY");
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
         if (s.terminal.ctypeLocale.empty()) s.terminal.ctypeLocale = value(name);
+    // The convention: set and not empty, whatever its value.
+    s.terminal.noColor = !value("NO_COLOR").empty();
+    s.columns = value("COLUMNS");
+    s.editor = value("VISUAL");
+    if (s.editor.empty()) s.editor = value("EDITOR");
     return s;
+}
+
+// The line mode's width: the terminal's, else COLUMNS, else 0 (TLinePrompt
+// takes 80).
+int lineWidth(const std::string& columns) {
+    winsize ws{};
+    if (::isatty(1) && ::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    char* end = nullptr;
+    long n = std::strtol(columns.c_str(), &end, 10);
+    return !columns.empty() && *end == '\0' && n > 0 && n < 10000 ? int(n) : 0;
 }
 
 // A standard stream closed by the caller (">&-") would give its number to the
@@ -107,8 +131,23 @@ int main(int argc, char** argv, char**) {
         TScreen::setDriver(&silent);
         dryRun(options.answers, stdout, stderr);
     }
+    // The line mode: asked for, or the terminal type cannot place the cursor
+    // (unset, "dumb", unknown to terminfo). A type that was named is said to
+    // be of no use, so that a typo does not go unnoticed.
+    std::string noScreen;
+    bool plain = !options.silent &&
+                 (arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen));
+    if (plain && !arguments.plain && !settings.terminal.term.empty() &&
+        settings.terminal.term != "dumb")
+        std::fprintf(stderr, "kirnex: %s The questions are asked as lines.\n", noScreen.c_str());
+    static TLinePrompt prompt(stdin, stdout, lineWidth(settings.columns));
+    static TLineDriver lines(prompt, "kirnex: ");
     if (options.silent) {
         TScreen::setDriver(&silent);
+    } else if (plain) {
+        options.plain = &prompt;
+        options.editor = settings.editor;
+        TScreen::setDriver(&lines);
     } else {
         if (!terminal.open(settings.terminal, error)) {
             std::fprintf(stderr, "kirnex: %s\n", error.c_str());

@@ -7,7 +7,7 @@
 #endif
 
 const char* usageText() {
-    return R"(Usage: kirnex [--answers FILE [--silent]] [--record FILE]
+    return R"(Usage: kirnex [--plain] [--answers FILE [--silent]] [--record FILE]
        kirnex --answers FILE --dry-run
        kirnex -h | --help | --version
 
@@ -26,6 +26,13 @@ Paths are DOS paths: C:/KAVRO, c:\dev, A:/. A path without a drive letter is
 a host path, relative to the folder the installer was started from.
 
 Options:
+  --plain         ask every step as plain lines on standard output and read
+                  the answers from standard input: for a terminal that cannot
+                  place the cursor, a serial console, a script or a screen
+                  reader. Enter takes the default in brackets, a letter or a
+                  word chooses, "q" or end of input is Exit; "?" at a path
+                  lists its folders. Also used when TERM is unset, "dumb", or
+                  names no terminal that can place the cursor.
   --answers FILE  take each step that FILE answers without its dialog; the
                   others show their dialogs. The whole file is checked first.
   --silent        with --answers: no screen and no terminal needed. Errors and
@@ -67,6 +74,11 @@ Environment:
   ESCDELAY            milliseconds to wait after Esc for the rest of a key
                       sequence.
   TERM, LANG          the terminal type and the locale (UTF-8 for line graphics).
+  NO_COLOR            set and not empty: no colours, only bold and reverse.
+  VISUAL, EDITOR      --plain: "d" at Update autoexec.bat edits the proposed
+                      file with this editor (started without a shell).
+  COLUMNS             --plain: the width texts are wrapped to when the terminal
+                      tells none (default 80).
 
 A run with --answers ends with a summary on standard output: a line for each
 step that ran, then "kirnex: changes made" or "kirnex: nothing changed" (a
@@ -77,7 +89,7 @@ Exit status:
      --dry-run: the run would succeed
   1  numeric tails were disabled: restart (or start Windows) and run it again
   2  left through Exit, Cancel, Esc or a close icon
-  3  a fatal error, shown in a message box (also: the terminal cannot be used,
+  3  a fatal error, shown in a message box (also: no terminal and no --plain,
      an unknown option, a faulty answers file); or an error was shown and the
      installation went on to its end; with --dry-run: the run would fail
 )";
@@ -110,6 +122,7 @@ const TOption options[] = {
     {"--record", nullptr, true, [](TArguments& a, const char* file) { a.recordFile = file; }},
     {"--silent", nullptr, false, [](TArguments& a, const char*) { a.silent = true; }},
     {"--dry-run", nullptr, false, [](TArguments& a, const char*) { a.dryRun = true; }},
+    {"--plain", nullptr, false, [](TArguments& a, const char*) { a.plain = true; }},
 };
 
 const TOption* findOption(const char* argument) {

@@ -18,6 +18,7 @@ struct TArguments {
     std::string recordFile;          // --record FILE
     bool silent = false;             // --silent
     bool dryRun = false;             // --dry-run
+    bool plain = false;              // --plain
 };
 
 TArguments parseArguments(int argc, const char* const* argv);

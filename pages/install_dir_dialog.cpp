@@ -4,8 +4,8 @@
 
 TInstallDirDialog::TInstallDirDialog()
     : TWindowInit(&TDialog::initFrame),
-      TPathDialog("KAVRO directory", "~E~nter the KAVRO installation path:", defaultInstallDir,
-                  True) {
+      TPathDialog(stepInfo(TStep::installDir).title, stepInfo(TStep::installDir).pathLabel,
+                  defaultInstallDir, True) {
     attachValidator();
 }
 

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "pages/path_dialog.h"
+#include "steps/steps.h"
 
 // What the page holds when it opens.
-constexpr const char* defaultInstallDir = "C:/KAVRO";
+constexpr const char* defaultInstallDir = stepInfo(TStep::installDir).defaultPath;
 
 class TInstallDirDialog : public TPathDialog {
 public:

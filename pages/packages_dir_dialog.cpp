@@ -1,7 +1,10 @@
 #include "pages/packages_dir_dialog.h"
 
+#include "steps/steps.h"
+
 TPackagesDirDialog::TPackagesDirDialog()
     : TWindowInit(&TDialog::initFrame),
-      TPathDialog("Packages directory", "~E~nter KAVRO packages directory:", "", False) {
+      TPathDialog(stepInfo(TStep::packagesDir).title, stepInfo(TStep::packagesDir).pathLabel,
+                  stepInfo(TStep::packagesDir).defaultPath, False) {
     attachValidator();
 }

@@ -1,22 +1,22 @@
 #include "pages/welcome_dialog.h"
 
+#include "steps/steps.h"
 #include "tv/tv.h"
 
 TDialog* makeWelcomeDialog() {
-    auto* d = new TDialog(TRect(0, 0, 57, 14), "Welcome to KAVRO");
+    const TStepInfo& step = stepInfo(TStep::welcome);
+    auto* d = new TDialog(TRect(0, 0, 57, 14), step.title);
     d->options |= ofCentered;
-    d->insert(new TStaticText(TRect(5, 1, 55, 2), "Welcome to the Kirnex, the KAVRO installer!"));
-    d->insert(new TStaticText(TRect(2, 3, 55, 5),
-                              "This program will help you to install KAVRO, the \n"
-                              "complete C, C++, etc. development system for DOS."));
-    d->insert(new TStaticText(TRect(2, 5, 48, 6), "Now press \"Next\" button below to continue."));
-    d->insert(new TStaticText(TRect(2, 6, 55, 9),
-                              "You can press \"Exit\" button at any time to abort \n"
-                              "installation process."));
-    d->insert(new TStaticText(TRect(2, 9, 55, 10),
-                              "Kirnex is written by the KAVRO installer team, 2026."));
-    d->insert(new TButton(TRect(15, 11, 27, 13), "~N~ext", cmOK, bfDefault));
-    d->insert(new TButton(TRect(30, 11, 42, 13), "~E~xit", cmCancel, bfNormal));
+    // The texts in the order of the table, each in its own place.
+    static const TRect textBounds[] = {TRect(5, 1, 55, 2), TRect(2, 3, 55, 5), TRect(2, 5, 48, 6),
+                                       TRect(2, 6, 55, 9), TRect(2, 9, 55, 10)};
+    static_assert(std::size(textBounds) == std::size(steps_detail::welcomeTexts));
+    for (size_t i = 0; i < step.texts.size(); ++i)
+        d->insert(new TStaticText(textBounds[i], step.texts[i]));
+    d->insert(new TButton(TRect(15, 11, 27, 13), step.choices[0].button, step.choices[0].command,
+                          bfDefault));
+    d->insert(new TButton(TRect(30, 11, 42, 13), step.choices[1].button, step.choices[1].command,
+                          bfNormal));
     d->selectNext(False);
     return d;
 }

@@ -30,6 +30,10 @@ int runCommand(TGroup* desktop, const char* commandLine, const char* message,
         int result = dos::system(commandLine, &errors);
         int savedErrno = errno;
         if (errorLine) *errorLine = lastLine(errors);
+        std::string outcome = result == -1  ? "Could not be started."
+                              : result == 0 ? "Done."
+                                            : "Ended with code " + std::to_string(result) + ".";
+        TScreen::driver->sayLine(outcome.c_str(), TLineKind::outcome);
         errno = savedErrno;
         return result;
     }

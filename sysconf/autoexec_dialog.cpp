@@ -64,7 +64,7 @@ std::array<TRect, 11> TAutoexecDialog::controlBounds(int w, int h) {
 
 TAutoexecDialog::TAutoexecDialog()
     : TWindowInit(&TDialog::initFrame),
-      TDialog(TProgram::deskTop->getExtent(), "Update autoexec.bat") {
+      TDialog(TProgram::deskTop->getExtent(), stepInfo(TStep::autoexec).title) {
     TRect extent = TProgram::deskTop->getExtent();
     std::array<TRect, 11> r = controlBounds(extent.b.x, extent.b.y);
 
@@ -89,9 +89,12 @@ TAutoexecDialog::TAutoexecDialog()
     insert(proposedEditor);
     insert(new TStaticText(r[7], "Proposed autoexec.bat file:"));
 
-    insert(new TButton(r[8], "~S~ave changes", cmSaveChanges, bfDefault));
-    insert(new TButton(r[9], "Save as ~b~ackup", cmSaveBackup, bfNormal));
-    insert(new TButton(r[10], "~E~xit", cmCancel, bfNormal));
+    // Save changes (the default), Save as backup, Exit.
+    const std::span<const TStepChoice> choices = stepInfo(TStep::autoexec).choices;
+    for (size_t i = 0; i < choices.size(); ++i)
+        insert(new TButton(
+            r[8 + i], choices[i].button, choices[i].command,
+            choices[i].command == stepInfo(TStep::autoexec).defaultCommand ? bfDefault : bfNormal));
     selectNext(False);
     // It covers the desktop, also after the screen changed size.
     growMode = gfGrowHiX | gfGrowHiY;
@@ -143,6 +146,19 @@ ushort TAutoexecDialog::run() {
     return TProgram::deskTop->execView(this);
 }
 
+std::string TAutoexecDialog::currentText() const {
+    return editorText(currentEditor);
+}
+
+std::string TAutoexecDialog::proposedText() const {
+    return editorText(proposedEditor);
+}
+
+void TAutoexecDialog::setProposedText(std::string_view text) {
+    proposedEditor->setSelect(0, proposedEditor->bufLen, False);
+    proposedEditor->insertText(text.data(), uint(text.size()), False);
+}
+
 bool TAutoexecDialog::carryOut(ushort command) {
     bool changes = command == cmSaveChanges;
     if (!changes && command != cmSaveBackup) return false;
@@ -163,7 +179,7 @@ bool TAutoexecDialog::carryOut(ushort command) {
 }
 
 bool TAutoexecDialog::takeAnswer(ushort command) {
-    if (!currentEditor->readError().empty()) reportReadError();
+    reportReadError();
     return carryOut(command);
 }
 
@@ -190,6 +206,7 @@ void TAutoexecDialog::handleEvent(TEvent& event) {
 }
 
 void TAutoexecDialog::reportReadError() {
+    if (currentEditor->readError().empty()) return;
     std::string text =
         std::string("Could not read ") + autoexecFile + ": " + currentEditor->readError();
     messageBox(text.c_str(), mfError | mfOKButton);

@@ -21,15 +21,15 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "dos/file_replacement.h"
+#include "steps/steps.h"
 #include "tv/dialog.h"
 
 class TFileEditor;
 class TScrollBar;
-
-constexpr ushort cmSaveChanges = 10000;
-constexpr ushort cmSaveBackup = 10001;
 
 // The added text: its fixed words and an installation directory of at most 259
 // characters, twice, fit with room to spare.
@@ -60,9 +60,19 @@ public:
     // The dialog answered without being run: the box that the opening would
     // show when C:/autoexec.bat could not be read, then carryOut.
     bool takeAnswer(ushort command);
+    // The box that says why C:/autoexec.bat could not be read, when it could
+    // not: what the dialog shows as it opens.
+    void reportReadError();
     // After a save that carryOut took: true when the proposal was the file as
     // loaded, so that nothing was written (the earlier backup is kept).
     bool wroteNothing() const { return wroteNothing_; }
+
+    // The left pane's text (the file as loaded) and the right pane's (the
+    // proposal), read around their gaps; the proposal replaced whole, as an
+    // edit of the right pane would replace it.
+    std::string currentText() const;
+    std::string proposedText() const;
+    void setProposedText(std::string_view text);
 
     // Saves the editor's text as fileName, a copy of C:/autoexec.bat beside
     // it (its mode, owner, ACL and attributes), after making sure that
@@ -88,8 +98,6 @@ private:
     // Both panes hold the file as it is: a save would otherwise replace it
     // with the added lines alone.
     bool panesLoaded();
-    // The box that says why C:/autoexec.bat could not be read.
-    void reportReadError();
     // Save changes: the left pane to c:/autoexec.zqb and the right one to
     // c:/autoexec.bat, both or neither; shows why not; true when it worked.
     // Where there was no autoexec.bat, an existing autoexec.zqb is kept and

@@ -46,28 +46,25 @@ std::string regeditFailure(const char* what, int code, const std::string& errorL
     return message;
 }
 
-struct DialogButton {
-    TRect bounds;
-    const char* title;
-    ushort command;
-    ushort flags;
-};
-
-// The step `key`: its answer when one was given, else one of the two
-// numeric-tail dialogs, built centred with its texts and then its buttons in
-// the order given, run on the desktop and destroyed. Then the cancel rule;
-// answers the command that ended the step.
-ushort askNumericTails(TGroup* desktop, const TSequenceExits& exits, const char* key, TRect bounds,
-                       const char* title,
-                       std::initializer_list<std::pair<TRect, const char*>> texts,
-                       std::initializer_list<DialogButton> buttons) {
-    ushort command = answerStep(exits, key, [&] {
-        auto* d = new TDialog(bounds, title);
+// The step: its answer when one was given, else its dialog, built centred
+// from the step's words, its texts and buttons placed in the bounds given, run
+// on the desktop and destroyed. Then the cancel rule; answers the command
+// that ended the step.
+ushort askNumericTails(TGroup* desktop, const TSequenceExits& exits, TStep step, TRect bounds,
+                       std::initializer_list<TRect> textBounds,
+                       std::initializer_list<TRect> buttonBounds) {
+    ushort command = answerStep(exits, step, [&] {
+        const TStepInfo& info = stepInfo(step);
+        auto* d = new TDialog(bounds, info.title);
         d->options |= ofCentered;
-        for (const auto& [r, text] : texts)
-            d->insert(new TStaticText(r, text));
-        for (const DialogButton& b : buttons)
-            d->insert(new TButton(b.bounds, b.title, b.command, b.flags));
+        // One place for each text and each choice of the table, in its order.
+        for (size_t i = 0; i < info.texts.size() && i < textBounds.size(); ++i)
+            d->insert(new TStaticText(textBounds.begin()[i], info.texts[i]));
+        for (size_t i = 0; i < info.choices.size() && i < buttonBounds.size(); ++i) {
+            const TStepChoice& c = info.choices[i];
+            d->insert(new TButton(buttonBounds.begin()[i], c.button, c.command,
+                                  c.command == info.defaultCommand ? bfDefault : bfNormal));
+        }
         d->selectNext(False);
         ushort ended = desktop->execView(d);
         TObject::destroy(d);
@@ -164,17 +161,10 @@ bool windowsRunning() {
 }
 
 void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
-    ushort command = askNumericTails(
-        desktop, exits, "disable-numeric-tails", TRect(0, 0, 60, 12), "Question",
-        {{TRect(2, 1, 58, 6), "If you are going to use KAVRO in both DOS box under\n"
-                              "Windows and in plain DOS mode, this program will have\n"
-                              "to update Windows registry to disable numeric tails in\n"
-                              "short file names (See the KAVRO FAQ 22.19 for details).\n"
-                              "However, this will require additional reboot."},
-         {TRect(2, 7, 58, 8), "    So, are you going to use KAVRO in both ways?"}},
-        {{TRect(2, 9, 18, 11), "~Y~es", cmYes, bfNormal},
-         {TRect(22, 9, 38, 11), "~N~o", cmNo, bfDefault},
-         {TRect(42, 9, 58, 11), "~E~xit", cmCancel, bfNormal}});
+    ushort command =
+        askNumericTails(desktop, exits, TStep::disableNumericTails, TRect(0, 0, 60, 12),
+                        {TRect(2, 1, 58, 6), TRect(2, 7, 58, 8)},
+                        {TRect(2, 9, 18, 11), TRect(22, 9, 38, 11), TRect(42, 9, 58, 11)});
     if (command != cmYes) return;
     // Reporting success after a failed import would send the user into a
     // restart that changes nothing.
@@ -187,14 +177,7 @@ void askDisableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
 
 void askEnableNumericTails(TGroup* desktop, const TSequenceExits& exits) {
     ushort command = askNumericTails(
-        desktop, exits, "enable-numeric-tails", TRect(0, 0, 60, 11), "Enable Numeric Tails",
-        {{TRect(4, 2, 58, 8), "You have disabled numeric tails in short file names.\n"
-                              "That was OK for KAVRO installation but due to Windows\n"
-                              "problems it can lead to data loss in the future.\n"
-                              " \n"
-                              "   Do you want to re-enable numeric tails now?"}},
-        {{TRect(10, 8, 20, 10), "~Y~es", cmYes, bfDefault},
-         {TRect(25, 8, 35, 10), "~N~o", cmNo, bfNormal},
-         {TRect(40, 8, 50, 10), "~E~xit", cmCancel, bfNormal}});
+        desktop, exits, TStep::enableNumericTails, TRect(0, 0, 60, 11), {TRect(4, 2, 58, 8)},
+        {TRect(10, 8, 20, 10), TRect(25, 8, 35, 10), TRect(40, 8, 50, 10)});
     if (command == cmYes) updateRegistry(desktop, exits, enableNumericTailsFile);
 }

@@ -79,7 +79,7 @@ struct FakeRegedit {
 struct RecordingExits {
     std::vector<std::string> log;
     // Stands in for an answers file when set.
-    std::function<ushort(const char*, const std::function<ushort()>&)> answer;
+    std::function<ushort(TStep, const std::function<ushort()>&)> answer;
     TSequenceExits exits() {
         return {
             [this](ushort command) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "steps/steps.h"
 #include "tv/types.h"
 
 struct TSequenceExits {
@@ -21,14 +22,14 @@ struct TSequenceExits {
     std::function<void(int code)> exit;
     // A line for standard error, written once the screen is given back.
     std::function<void(const char* line)> note;
-    // The command that ends the step named `key`: an answer given for it
-    // beforehand, or else what runDialog (the step's dialog) ends with. When
-    // empty, the dialog is run.
-    std::function<ushort(const char* key, const std::function<ushort()>& runDialog)> answer;
+    // The command that ends the step: an answer given for it beforehand, the
+    // line mode's question, or else what runDialog (the step's dialog) ends
+    // with. When empty, the dialog is run.
+    std::function<ushort(TStep step, const std::function<ushort()>& runDialog)> answer;
 };
 
 // The step's answer through exits.answer, or its dialog's.
-inline ushort answerStep(const TSequenceExits& exits, const char* key,
+inline ushort answerStep(const TSequenceExits& exits, TStep step,
                          const std::function<ushort()>& runDialog) {
-    return exits.answer ? exits.answer(key, runDialog) : runDialog();
+    return exits.answer ? exits.answer(step, runDialog) : runDialog();
 }

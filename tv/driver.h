@@ -42,8 +42,10 @@ struct TCursorState {
 // What nextEvent delivers besides ordinary events: the screen size changed.
 constexpr ushort evScreenResized = 0x4000;
 
-// A text that a screen would show in a box or a window of its own.
-enum class TLineKind { error, information, progress };
+// A text that a screen would show in a box or a window of its own; `outcome`
+// is how the program run under a progress text ended, which a screen does not
+// show (its window simply goes).
+enum class TLineKind { error, information, progress, outcome };
 
 class TDriver {
 public:

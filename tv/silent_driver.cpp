@@ -20,6 +20,8 @@ bool TSilentDriver::nextEvent(TEvent&, int timeoutMs) {
 }
 
 bool TSilentDriver::sayLine(const char* text, TLineKind kind) {
+    // A failure is said by the caller as an error; success needs no line.
+    if (kind == TLineKind::outcome) return true;
     // One line each: a text laid out for a box may hold line breaks.
     std::string line;
     for (const char* p = text; *p; ++p) {

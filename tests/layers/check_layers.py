@@ -21,12 +21,13 @@ BUILDS_ON = {
     "tv": [],                    # the framework: views, drawing into a cell buffer
     "tv/platform": ["tv"],       # the terminal driver under the framework
     "dos": ["safefile"],         # the platform stand-in: drives, C library, system
-    "pages": ["tv", "dos"],      # Welcome, the path pages, Choose Directory
+    "steps": ["tv"],             # the table of the install sequence's steps
+    "pages": ["tv", "dos", "steps"],  # Welcome, the path pages, Choose Directory
     "run": ["tv", "dos", "safefile"],  # external programs under the Please Wait window
-    "sysconf": ["tv", "dos", "run", "safefile"],  # numeric tails and the startup-file dialog
-    "app": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "safefile"],  # main, the glue
+    "sysconf": ["tv", "dos", "run", "safefile", "steps"],  # numeric tails and the startup-file dialog
+    "app": ["tv", "tv/platform", "dos", "steps", "pages", "run", "sysconf", "safefile"],  # main, the glue
     "regedit": ["safefile"],     # the registry editor program, on its own but for safefile
-    "tests": ["tv", "tv/platform", "dos", "pages", "run", "sysconf", "app", "regedit",
+    "tests": ["tv", "tv/platform", "dos", "steps", "pages", "run", "sysconf", "app", "regedit",
               "safefile"],
 }
 

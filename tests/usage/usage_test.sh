@@ -17,7 +17,10 @@ version=$("$kirnex" --version) || fail "--version exited with $?"
 [[ "$version" =~ ^kirnex\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version: $version"
 [ "$("$kirnex" -h)" = "$help" ] || fail "-h is not --help"
 # --help wins wherever it stands.
-"$kirnex" --unknown --help | grep -q '^Usage: kirnex' || fail "--help after another argument"
+# (Read whole: a reader that stops at the first line would make the rest of
+# the text a write into a closed pipe, which the installer reports with 3.)
+after=$("$kirnex" --unknown --help) || fail "--help after another argument exited with $?"
+grep -q '^Usage: kirnex' <<<"$after" || fail "--help after another argument"
 
 # Anything else is an unknown option: one line on standard error, nothing on
 # standard output, exit code 3; the first one is named.

@@ -113,9 +113,18 @@ bool TTerminalDriver::loadTerminal(const TTerminalSettings& settings, std::strin
         return false;
     }
 
-    writer_ = std::make_unique<TScreenWriter>(terminfo.caps(), unicode_);
-    colors_ =
-        writer_->colorCount() == 1 ? 1 : std::max(terminfo.caps().colors, writer_->colorCount());
+    TTermCaps caps = terminfo.caps();
+    if (settings.noColor) {
+        // Without colour capabilities the writer shows the views as on a
+        // vt100: light backgrounds in reverse video, bright text in bold.
+        caps.setaf.clear();
+        caps.setab.clear();
+        caps.setf.clear();
+        caps.setb.clear();
+        caps.colors = 0;
+    }
+    writer_ = std::make_unique<TScreenWriter>(caps, unicode_);
+    colors_ = writer_->colorCount() == 1 ? 1 : std::max(caps.colors, writer_->colorCount());
     fallbackSize_ = terminfo.size();
     readSize();
     writer_->resize(size_.x, size_.y);

@@ -30,6 +30,7 @@ struct TTerminalSettings {
     std::string term;        // TERM: the terminfo entry; empty when unset
     std::string escDelay;    // ESCDELAY: how long a lone Esc waits, in ms; empty when unset
     std::string ctypeLocale; // the locale for characters (LC_ALL, else LC_CTYPE, else LANG)
+    bool noColor = false;    // NO_COLOR set and not empty: the monochrome look, bold and reverse
 };
 
 class TTerminalDriver : public TDriver {

@@ -371,6 +371,38 @@ TEST_F(TerminalDriverTest, FlushWritesOnlyWhatChanged) {
     EXPECT_EQ(drain(), "");
 }
 
+TEST_F(TerminalDriverTest, NoColorShowsTheScreenInBoldAndReverse) {
+    // A grey dialog's bright text (white on light grey): colours with the
+    // terminal's own; bold and reverse video, and no colour at all, with NO_COLOR.
+    TScreenBuffer s;
+    s.resize(80, 25);
+    for (int i = 0; i < 5; ++i)
+        s.at(2 + i, 1) = TScreenCell{char32_t("Hello"[i]), 0x7F};
+    for (bool noColor : {false, true}) {
+        SCOPED_TRACE(noColor ? "NO_COLOR" : "colours");
+        TTerminalDriver d(slave_, slave_);
+        TTerminalSettings settings = settings_;
+        settings.noColor = noColor;
+        std::string error;
+        ASSERT_TRUE(d.open(settings, error)) << error;
+        drain();
+        d.flush(s, TCursorState{});
+        std::string bytes = drain();
+        EXPECT_TRUE(contains(bytes, "Hello"));
+        EXPECT_EQ(d.colors(), noColor ? 1 : 256);
+        // setaf/setab of xterm-256color: ESC [ 3x m / ESC [ 4x m, or their 256-colour forms.
+        bool colour = contains(bytes, "\x1b[3") || contains(bytes, "\x1b[4") ||
+                      contains(bytes, "\x1b[9") || contains(bytes, "\x1b[10");
+        EXPECT_EQ(colour, !noColor) << bytes;
+        if (noColor) {
+            EXPECT_TRUE(contains(bytes, "\x1b[7m")) << bytes; // reverse
+            EXPECT_TRUE(contains(bytes, "\x1b[1m")) << bytes; // bold
+        }
+        d.shutdown();
+        drain();
+    }
+}
+
 TEST_F(TerminalDriverTest, ResizeIsAnEventAndRepaintsFully) {
     TTerminalDriver d(slave_, slave_);
     std::string error;

@@ -135,3 +135,8 @@ bool TTerminfo::load(const std::string& term, int outFd, std::string& error) {
     del_curterm(cur_term);
     return true;
 }
+
+bool TTerminfo::placesCursor(const std::string& term, int outFd, std::string& why) {
+    TTerminfo probe;
+    return probe.load(term, outFd, why);
+}

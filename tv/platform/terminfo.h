@@ -34,6 +34,11 @@ public:
     // returns false and puts one sentence into `error`.
     bool load(const std::string& term, int outFd, std::string& error);
 
+    // Whether `term` names an entry that can place the cursor: false for an
+    // empty name, one terminfo does not know, and one without cursor
+    // addressing ("dumb"); `why` then says so in one sentence.
+    static bool placesCursor(const std::string& term, int outFd, std::string& why);
+
     const TTermCaps& caps() const { return caps_; }
     const std::vector<Key>& keys() const { return keys_; }
     const Switches& switches() const { return switches_; }
