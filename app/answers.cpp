@@ -1,8 +1,10 @@
 #include "app/answers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -99,24 +101,32 @@ std::string refusal(const TAnswerStep& step, const std::string& value) {
 } // namespace
 
 bool TAnswers::load(const std::string& fileName, bool silent, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    // Plain POSIX reads: a file stream would link the C++ locale machinery into
+    // the installer for this one file.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = fileName + ": " + std::strerror(errno);
         return false;
     }
     std::string text;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, size_t(in.gcount()));
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = fileName + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
         if (text.size() > answersFileLimit) {
             error = fileName + ": larger than " + std::to_string(answersFileLimit) + " bytes";
+            ::close(fd);
             return false;
         }
     }
-    if (in.bad()) {
-        error = fileName + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
+    ::close(fd);
     return parse(text, fileName, silent, error);
 }
 
