@@ -18,27 +18,35 @@ uint nextTabStop(uint column) {
     return (column / TEditorBuffer::tabSize + 1) * TEditorBuffer::tabSize;
 }
 
-// One bit for each of the 16 bytes at p that is an LF or a CR (and, with
-// tabs, a tab). Loading a file runs through all of it this way, so ordinary
-// text goes sixteen bytes at a time where SSE2 is there (every x86-64).
-template <bool tabs> inline unsigned marks16(const char* p) {
+// One bit for each of the 64 bytes at p that is a control byte (below 14: tab,
+// LF and CR among them). Loading a file runs through all of it this way, so
+// ordinary text goes 64 bytes at a time, 16 to an SSE2 compare where SSE2 is
+// there (every x86-64).
+constexpr uchar lastControl = '\r';
+
+inline uint64_t controls64(const char* p) {
 #ifdef __SSE2__
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    if (tabs) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    return unsigned(_mm_movemask_epi8(hit));
+    const __m128i top = _mm_set1_epi8(char(lastControl));
+    auto controls16 = [&](int at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        // Bytes not above lastControl are left alone by the unsigned minimum.
+        return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))));
+    };
+    return controls16(0) | controls16(16) << 16 | controls16(32) << 32 | controls16(48) << 48;
 #else
-    unsigned m = 0;
-    for (int i = 0; i < 16; ++i)
-        if (p[i] == '\n' || p[i] == '\r' || (tabs && p[i] == '\t')) m |= 1u << i;
+    uint64_t m = 0;
+    for (int i = 0; i < 64; ++i)
+        if (uchar(p[i]) <= lastControl) m |= uint64_t(1) << i;
     return m;
 #endif
 }
 
 const char* findBreakIn(const char* p, const char* end) {
-    for (; end - p >= 16; p += 16)
-        if (unsigned m = marks16<false>(p)) return p + __builtin_ctz(m);
+    for (; end - p >= 64; p += 64)
+        for (uint64_t m = controls64(p); m; m &= m - 1) {
+            const char* q = p + __builtin_ctzll(m);
+            if (*q == '\n' || *q == '\r') return q;
+        }
     while (p < end && *p != '\n' && *p != '\r')
         ++p;
     return p;
@@ -46,8 +54,8 @@ const char* findBreakIn(const char* p, const char* end) {
 
 // Splits text fed to it piece by piece into lines and reports the width of
 // each line that a break ends; a CR LF pair may arrive split over two pieces.
-// Only tabs and breaks stop it: the plain bytes between them are counted as a
-// whole, so the work per line is a few instructions beyond the scan.
+// Only control bytes stop the scan, and the plain bytes between tabs and
+// breaks are counted as a whole, so a line costs a few instructions beyond it.
 struct LineScanner {
     uint column = 0; // width of the line so far
     uint breaks = 0;
@@ -56,23 +64,29 @@ struct LineScanner {
     template <class Emit> void feed(const char* p, const char* end, Emit&& emit) {
         const char* plain = p;                     // bytes from here are not counted yet
         const char* crEnd = afterCR ? p : nullptr; // just behind the last CR
-        auto mark = [&](const char* q) {
-            column += uint(q - plain);
-            plain = q + 1;
-            if (*q == '\t') {
-                column = nextTabStop(column);
-            } else if (q != crEnd || *q != '\n') { // the LF of a CR LF: the CR ended the line
-                emit(column);
+        // Any other control byte is one column, like a plain one.
+        auto control = [&](const char* q) {
+            char c = *q;
+            if (c == '\t') {
+                column = nextTabStop(column + uint(q - plain));
+                plain = q + 1;
+            } else if (c == '\n' || c == '\r') {
+                if (c == '\n' && q == crEnd) { // the LF of a CR LF: the CR ended the line
+                    plain = q + 1;
+                    return;
+                }
+                emit(column + uint(q - plain));
                 ++breaks;
                 column = 0;
-                if (*q == '\r') crEnd = q + 1;
+                plain = q + 1;
+                if (c == '\r') crEnd = q + 1;
             }
         };
-        for (; end - p >= 16; p += 16)
-            for (unsigned m = marks16<true>(p); m; m &= m - 1)
-                mark(p + __builtin_ctz(m));
+        for (; end - p >= 64; p += 64)
+            for (uint64_t m = controls64(p); m; m &= m - 1)
+                control(p + __builtin_ctzll(m));
         for (; p < end; ++p)
-            if (*p == '\t' || *p == '\n' || *p == '\r') mark(p);
+            if (uchar(*p) <= lastControl) control(p);
         column += uint(end - plain);
         afterCR = crEnd == end;
     }

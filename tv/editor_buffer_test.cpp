@@ -117,10 +117,10 @@ TEST(EditorBuffer, RandomEditsAgreeWithAPlainString) {
             std::string text;
             for (size_t n = pick(4); n > 0; --n)
                 text += pieces[pick(pieces.size())];
-            // Now and then a line past the dense width counts, or one that
-            // crosses the 16-byte blocks of the scan with breaks at odd places.
+            // Now and then a line past the dense width counts, or lines that
+            // cross the blocks of the scan with breaks at odd places.
             if (pick(40) == 0) text += std::string(1000 + pick(2000), 'w') + "\r";
-            if (pick(40) == 0) text += std::string(15, 'b') + "\r\n" + std::string(14, 'c');
+            if (pick(40) == 0) text += std::string(pick(70), 'b') + "\r\n" + std::string(14, 'c');
             uint linesBefore = b.lineCount();
             TEditorChange change;
             ASSERT_TRUE(
@@ -228,7 +228,9 @@ TEST(EditorBuffer, LoadedTextIsCountedOnce) {
         {"CR LF", "ab\r\ncde\r\n", 3, 3},
         {"LF and lone CR", "a\nbb\rccc", 3, 3},
         {"CR LF split by a 16-byte block", std::string(15, 'x') + "\r\n" + "yy", 2, 15},
-        {"CR at the end of a block, LF after", std::string(31, 'x') + "\r\ny", 2, 31},
+        {"CR LF split by a 64-byte block", std::string(63, 'x') + "\r\n" + "yy", 2, 63},
+        {"LF starting a block", std::string(64, 'x') + "\n" + "y", 2, 64},
+        {"tab ending a block", std::string(63, 'x') + "\t" + "y", 1, 65},
         {"tabs", "\tx\r\nab\t\tc", 2, 17},
         {"control bytes one column each", std::string("\x01\x0B\x0C\x1B", 4), 1, 4},
         {"a line past the dense counts", std::string(5000, 'L') + "\r\nshort", 2, 5000},
