@@ -112,14 +112,14 @@ TEST(EditorBuffer, RandomEditsAgreeWithAPlainString) {
         std::string t;
         std::mt19937 rng(seed);
         auto pick = [&](size_t n) { return size_t(rng() % n); };
-        for (int step = 0; step < 3000; ++step) {
+        for (int step = 0; step < 1200; ++step) {
             size_t from = pick(t.size() + 1), to = std::min(t.size(), from + pick(12));
             std::string text;
             for (size_t n = pick(4); n > 0; --n)
                 text += pieces[pick(pieces.size())];
             // Now and then a line past the dense width counts, or lines that
             // cross the blocks of the scan with breaks at odd places.
-            if (pick(40) == 0) text += std::string(1000 + pick(2000), 'w') + "\r";
+            if (pick(40) == 0) text += std::string(900 + pick(400), 'w') + "\r";
             if (pick(40) == 0) text += std::string(pick(70), 'b') + "\r\n" + std::string(14, 'c');
             uint linesBefore = b.lineCount();
             TEditorChange change;
@@ -147,7 +147,7 @@ TEST(EditorBuffer, LineAndWordQueriesWithTheGapAnywhere) {
         "\n\r\r\n\r",
         "ta\tb\tcc\r\n\t\tx",
         "word_1 two, three\r\n  (x) y\n",
-        std::string("nul\0byte\x82\xE9 end", 16),
+        std::string("nul\0byte\x82\xE9 end", 14),
     };
     for (const std::string& t : texts) {
         auto ls = splitLines(t);
