@@ -64,14 +64,16 @@ struct LineScanner {
     template <class Emit> void feed(const char* p, const char* end, Emit&& emit) {
         const char* plain = p;                     // bytes from here are not counted yet
         const char* crEnd = afterCR ? p : nullptr; // just behind the last CR
-        // Any other control byte is one column, like a plain one.
-        auto control = [&](const char* q) {
+        // The control byte at q; any but a tab or a break is one column, like a
+        // plain one. `next` holds the bits of the control bytes after q in its
+        // block: the LF of a CR LF there is taken with the CR.
+        auto control = [&](const char* q, uint64_t& next) {
             char c = *q;
             if (c == '\t') {
                 column = nextTabStop(column + uint(q - plain));
                 plain = q + 1;
             } else if (c == '\n' || c == '\r') {
-                if (c == '\n' && q == crEnd) { // the LF of a CR LF: the CR ended the line
+                if (c == '\n' && q == crEnd) { // the LF of a CR LF the last piece ended with
                     plain = q + 1;
                     return;
                 }
@@ -79,14 +81,27 @@ struct LineScanner {
                 ++breaks;
                 column = 0;
                 plain = q + 1;
-                if (c == '\r') crEnd = q + 1;
+                if (c == '\r') {
+                    crEnd = q + 1;
+                    if (q + 1 < end && q[1] == '\n') {
+                        plain = q + 2;
+                        next &= next - 1; // the LF's bit is the lowest one left
+                    }
+                }
             }
         };
         for (; end - p >= 64; p += 64)
-            for (uint64_t m = controls64(p); m; m &= m - 1)
-                control(p + __builtin_ctzll(m));
+            for (uint64_t m = controls64(p); m;) {
+                const char* q = p + __builtin_ctzll(m);
+                m &= m - 1;
+                control(q, m);
+            }
+        uint64_t none = 0;
         for (; p < end; ++p)
-            if (uchar(*p) <= lastControl) control(p);
+            if (uchar(*p) <= lastControl) {
+                control(p, none);
+                if (plain > p + 1) ++p; // a CR LF, taken whole
+            }
         column += uint(end - plain);
         afterCR = crEnd == end;
     }

@@ -101,7 +101,8 @@ private:
         std::map<uint, uint> sparse;
         uint denseMax = 0;
         void clear();
-        void add(uint width) {
+        // Once for every line of a loaded text: kept inline in the scan.
+        [[gnu::always_inline]] void add(uint width) {
             if (width < denseLimit) {
                 ++dense[width];
                 if (width > denseMax) denseMax = width;
