@@ -43,8 +43,19 @@ typedef ushort (*TEditorDialog)(int, ...);
 // The default dialog: shows nothing and answers cmCancel.
 ushort defEditorDialog(int dialog, ...);
 
-class TEditor : public TView, public TEditorBuffer {
+// The buffer is the editor's own business (its edits keep the cursor, the
+// selection and the view in step); only its classic members are public.
+class TEditor : public TView, protected TEditorBuffer {
 public:
+    using TEditorBuffer::bufChar;
+    using TEditorBuffer::buffer;
+    using TEditorBuffer::bufLen;
+    using TEditorBuffer::bufSize;
+    using TEditorBuffer::curPtr;
+    using TEditorBuffer::gapLen;
+    using TEditorBuffer::lineCount;
+    using TEditorBuffer::longestLine;
+
     TEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
             TIndicator* aIndicator, uint aBufSize);
     ~TEditor() override;
