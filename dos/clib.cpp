@@ -9,7 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
+#include <ftw.h>
 #include <optional>
 #include <unistd.h>
 
@@ -57,8 +57,14 @@ PrivateTempDirectory& privateTempDirectory() {
 void removePrivateTempDirectory() {
     PrivateTempDirectory& dir = privateTempDirectory();
     if (dir.path.empty() || dir.owner != ::getpid()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir.path, ignored);
+    // Depth first, links not followed: only what lies below the directory goes.
+    ::nftw(
+        dir.path.c_str(),
+        [](const char* path, const struct stat*, int, FTW*) {
+            ::remove(path);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool makePrivateTempDirectory(const std::string& root) {

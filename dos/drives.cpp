@@ -158,6 +158,7 @@ void configure(const Environment& env) {
     s.windows = lookup(env, "KIRNEX_WINDOWS") == "1";
     std::string tmp = lookup(env, "TMPDIR");
     if (tmp.starts_with('/')) s.tempRoot = normaliseRoot(tmp);
+    if (auto path = env.find("PATH"); path != env.end()) s.searchPath = path->second;
     detail::settings() = std::move(s);
 }
 

@@ -17,7 +17,8 @@ namespace dos {
 using Environment = std::map<std::string, std::string>;
 
 // Reads KIRNEX_DRIVE_A..KIRNEX_DRIVE_Z (absolute host directories), XDG_DATA_HOME, HOME,
-// KIRNEX_DOS_VERSION, KIRNEX_WINDOWS and TMPDIR, replacing whatever an earlier call read.
+// KIRNEX_DOS_VERSION, KIRNEX_WINDOWS, TMPDIR and PATH (where `system` looks for programs),
+// replacing whatever an earlier call read.
 // Without any KIRNEX_DRIVE_*, drive C: is ${XDG_DATA_HOME:-$HOME/.local/share}/kirnex/drive_c,
 // created (mode 0700, with parents) when first needed, and no other drive exists.
 void configure(const Environment& env);

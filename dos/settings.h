@@ -22,6 +22,9 @@ struct Settings {
     int dosMajorVersion = 0;
     bool windows = false;
     std::string tempRoot = "/tmp";
+    // The directories `system` searches for a program, as PATH lists them; the C library's
+    // default when PATH is not set at all.
+    std::string searchPath = "/bin:/usr/bin";
 };
 
 Settings& settings();

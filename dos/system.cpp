@@ -1,6 +1,7 @@
 #include "dos/system.h"
 
 #include "dos/drives.h"
+#include "dos/settings.h"
 
 #include <cerrno>
 #include <csignal>
@@ -62,8 +63,7 @@ std::optional<std::string> findProgram(const std::string& name, int& error) {
     }
     std::vector<std::string> directories;
     if (std::string own = programDirectory(); !own.empty()) directories.push_back(own);
-    const char* pathVariable = std::getenv("PATH");
-    std::string_view path = pathVariable ? pathVariable : "/bin:/usr/bin";
+    std::string_view path = detail::settings().searchPath;
     for (size_t start = 0;;) {
         size_t colon = path.find(':', start);
         std::string_view entry = path.substr(start, colon - start);

@@ -191,7 +191,9 @@ TEST_F(SystemTest, ProgramsBesideTheExecutableComeBeforePath) {
     writeScript(tmp / "own/kx_which", "echo own");
     writeScript(tmp / "path/kx_which", "echo path");
     writeScript(tmp / "path/kx_only_on_path", "echo path only");
-    test::ScopedEnvironmentVariable path("PATH", tmp / "path" + ":/usr/bin:/bin");
+    configure({{"KIRNEX_DRIVE_C", tmp / "c"},
+               {"KIRNEX_DRIVE_A", tmp / "a"},
+               {"PATH", tmp / "path" + ":/usr/bin:/bin"}});
     setProgramDirectory(tmp / "own");
     const std::string out = tmp / "out.txt";
 

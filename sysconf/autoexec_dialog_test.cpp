@@ -78,15 +78,7 @@ const std::string oldText = "@ECHO OFF\r\nPROMPT $P$G\r\nSET PATH=C:\\DOS;C:\\WI
 // Dialog cells on 80 x 25.
 constexpr int saveX = 15, backupX = 35, exitX = 55, buttonY = 22;
 
-// The eleven controls on 90 x 30 (quarter 22, half 45), in the order of
-// insertion, the frame left out.
-const std::vector<TRect> layout90x30 = {
-    {1, 25, 43, 26},  {43, 3, 44, 25},  {1, 3, 43, 25},   {1, 1, 44, 2},
-    {46, 25, 88, 26}, {88, 3, 89, 25},  {46, 3, 88, 25},  {46, 1, 89, 2},
-    {12, 27, 32, 29}, {35, 27, 55, 29}, {56, 27, 76, 29},
-};
-
-// The bounds of a dialog's controls, the frame left out.
+// The bounds of a dialog's controls, the frame left out, in the order of insertion.
 std::vector<TRect> controlRects(TAutoexecDialog* d) {
     std::vector<TRect> rects;
     for (size_t i = 1; i < d->subviews().size(); ++i)
@@ -94,87 +86,149 @@ std::vector<TRect> controlRects(TAutoexecDialog* d) {
     return rects;
 }
 
+// Indexes of the controls in the order of insertion.
+enum Control {
+    leftHBar,
+    leftVBar,
+    leftPane,
+    leftHeading,
+    rightHBar,
+    rightVBar,
+    rightPane,
+    rightHeading,
+    saveButton,
+    backupButton,
+    exitButton
+};
+
+// "a-b": the columns a button covers.
+std::string columnsOf(const TRect& r) {
+    return std::to_string(r.a.x) + "-" + std::to_string(r.b.x);
+}
+
 } // namespace
 
-TEST(AutoexecDialog, ElevenControlsFollowTheScreenSize) {
+TEST(AutoexecDialog, ElevenControlsAsBuiltOnEightyByTwentyFive) {
+    AutoexecMachine m(80, 25);
+    auto* d = new TAutoexecDialog;
+    EXPECT_EQ(d->getBounds(), TRect(0, 0, 80, 25));
+    // w = 80, h = 25, half = 40, quarter = 20.
+    EXPECT_EQ(controlRects(d), (std::vector<TRect>{
+                                   {1, 20, 38, 21},  // currentHScrollBar
+                                   {38, 3, 39, 20},  // currentVScrollBar
+                                   {1, 3, 38, 20},   // currentEditor
+                                   {1, 1, 39, 2},    // its heading
+                                   {41, 20, 78, 21}, // proposedHScrollBar
+                                   {78, 3, 79, 20},  // proposedVScrollBar
+                                   {41, 3, 78, 20},  // proposedEditor
+                                   {41, 1, 79, 2},   // its heading
+                                   {10, 22, 30, 24}, // Save changes
+                                   {30, 22, 50, 24}, // Save as backup
+                                   {50, 22, 70, 24}, // Exit
+                               }));
+    std::vector<TView*> views(d->subviews().begin() + 1, d->subviews().end());
+    ASSERT_EQ(views.size(), 11u);
+    EXPECT_EQ(views[leftHBar], d->currentHScrollBar);
+    EXPECT_EQ(views[leftVBar], d->currentVScrollBar);
+    EXPECT_EQ(views[leftPane], d->currentEditor);
+    EXPECT_EQ(views[rightHBar], d->proposedHScrollBar);
+    EXPECT_EQ(views[rightVBar], d->proposedVScrollBar);
+    EXPECT_EQ(views[rightPane], d->proposedEditor);
+    EXPECT_EQ(d->currentEditor->hScrollBar, d->currentHScrollBar);
+    EXPECT_EQ(d->currentEditor->vScrollBar, d->currentVScrollBar);
+    EXPECT_EQ(d->proposedEditor->hScrollBar, d->proposedHScrollBar);
+    EXPECT_EQ(d->proposedEditor->vScrollBar, d->proposedVScrollBar);
+    EXPECT_TRUE(d->currentEditor->options & ofFramed);
+    EXPECT_FALSE(d->currentEditor->options & ofSelectable);
+    EXPECT_TRUE(d->proposedEditor->options & ofFramed);
+    EXPECT_TRUE(d->proposedEditor->options & ofSelectable);
+    auto* label = dynamic_cast<TLabel*>(views[leftHeading]);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->link, d->currentEditor);
+    EXPECT_EQ(dynamic_cast<TLabel*>(views[rightHeading]), nullptr)
+        << "the right heading is no label";
+    for (int i : {saveButton, backupButton, exitButton})
+        EXPECT_NE(dynamic_cast<TButton*>(views[size_t(i)]), nullptr) << "control " << i + 1;
+    // The right pane is the dialog's current view: the focus starts there.
+    EXPECT_TRUE(d->proposedEditor->state & sfSelected);
+    TObject::destroy(d);
+}
+
+TEST(AutoexecDialog, ButtonsAndPanesOnWiderScreens) {
     struct Case {
         int w, h;
-        std::vector<TRect> rects; // in the order of insertion, the frame left out
+        std::vector<std::string> buttons; // columns of Save changes, Save as backup, Exit
+        TRect left, right;                // the two panes
     } cases[] = {
-        {80,
-         25,
-         {{1, 20, 38, 21},
-          {38, 3, 39, 20},
-          {1, 3, 38, 20},
-          {1, 1, 39, 2},
-          {41, 20, 78, 21},
-          {78, 3, 79, 20},
-          {41, 3, 78, 20},
-          {41, 1, 79, 2},
-          {10, 22, 30, 24},
-          {30, 22, 50, 24},
-          {50, 22, 70, 24}}},
-        {90, 30, layout90x30},
-        {132,
-         43,
-         {{1, 38, 64, 39},
-          {64, 3, 65, 38},
-          {1, 3, 64, 38},
-          {1, 1, 65, 2},
-          {67, 38, 130, 39},
-          {130, 3, 131, 38},
-          {67, 3, 130, 38},
-          {67, 1, 131, 2},
-          {23, 40, 43, 42},
-          {56, 40, 76, 42},
-          {89, 40, 109, 42}}},
-        // Too small for the buttons to stand apart; built all the same.
-        {40,
-         12,
-         {{1, 7, 18, 8},
-          {18, 3, 19, 7},
-          {1, 3, 18, 7},
-          {1, 1, 19, 2},
-          {21, 7, 38, 8},
-          {38, 3, 39, 7},
-          {21, 3, 38, 7},
-          {21, 1, 39, 2},
-          {0, 9, 20, 11},
-          {10, 9, 30, 11},
-          {20, 9, 40, 11}}},
+        // quarter = 22, half = 45.
+        {90, 30, {"12-32", "35-55", "56-76"}, {1, 3, 43, 25}, {46, 3, 88, 25}},
+        // quarter = 30, half = 60: buttons at quarter - 10 ... 3 x quarter + 10,
+        // panes from 1 to half - 2 and from half + 1 to w - 2.
+        {120, 40, {"20-40", "50-70", "80-100"}, {1, 3, 58, 35}, {61, 3, 118, 35}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         AutoexecMachine m(c.w, c.h);
         auto* d = new TAutoexecDialog;
-        EXPECT_EQ(d->getBounds(), TRect(0, 0, c.w, c.h));
-        EXPECT_EQ(controlRects(d), c.rects);
-        std::vector<TView*> views(d->subviews().begin() + 1, d->subviews().end());
-        ASSERT_EQ(views.size(), 11u);
-
-        EXPECT_EQ(views[0], d->currentHScrollBar);
-        EXPECT_EQ(views[1], d->currentVScrollBar);
-        EXPECT_EQ(views[2], d->currentEditor);
-        EXPECT_EQ(views[4], d->proposedHScrollBar);
-        EXPECT_EQ(views[5], d->proposedVScrollBar);
-        EXPECT_EQ(views[6], d->proposedEditor);
-        EXPECT_EQ(d->currentEditor->hScrollBar, d->currentHScrollBar);
-        EXPECT_EQ(d->currentEditor->vScrollBar, d->currentVScrollBar);
-        EXPECT_EQ(d->proposedEditor->hScrollBar, d->proposedHScrollBar);
-        EXPECT_EQ(d->proposedEditor->vScrollBar, d->proposedVScrollBar);
-        EXPECT_TRUE(d->currentEditor->options & ofFramed);
-        EXPECT_FALSE(d->currentEditor->options & ofSelectable);
-        EXPECT_TRUE(d->proposedEditor->options & ofFramed);
-        EXPECT_TRUE(d->proposedEditor->options & ofSelectable);
-        auto* label = dynamic_cast<TLabel*>(views[3]);
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->link, d->currentEditor);
-        EXPECT_EQ(dynamic_cast<TLabel*>(views[7]), nullptr) << "the right heading is no label";
-        for (int i : {8, 9, 10})
-            EXPECT_NE(dynamic_cast<TButton*>(views[size_t(i)]), nullptr) << "control " << i + 1;
-        // The right pane is the dialog's current view: the focus starts there.
-        EXPECT_TRUE(d->proposedEditor->state & sfSelected);
+        std::vector<TRect> r = controlRects(d);
+        ASSERT_EQ(r.size(), 11u);
+        EXPECT_EQ((std::vector<std::string>{columnsOf(r[saveButton]), columnsOf(r[backupButton]),
+                                            columnsOf(r[exitButton])}),
+                  c.buttons);
+        for (int i : {saveButton, backupButton, exitButton})
+            EXPECT_EQ(r[size_t(i)].a.y, c.h - 3) << "control " << i + 1;
+        EXPECT_EQ(r[leftPane], c.left);
+        EXPECT_EQ(r[rightPane], c.right);
         TObject::destroy(d);
+    }
+}
+
+TEST(AutoexecDialog, PanesSplitTheWidthAndButtonsStayInsideOnEverySize) {
+    for (int h : {12, 25, 43, 60}) {
+        for (int w = 40; w <= 200; ++w) {
+            std::string size = std::to_string(w) + " x " + std::to_string(h);
+            AutoexecMachine m(w, h);
+            auto* d = new TAutoexecDialog;
+            std::vector<TRect> r = controlRects(d);
+            ASSERT_EQ(r.size(), 11u) << size;
+            ASSERT_EQ(d->getBounds(), TRect(0, 0, w, h)) << size;
+            const TRect &left = r[leftPane], &right = r[rightPane];
+            // Each pane framed, its bars on the frame's right and bottom edges;
+            // the right pane's frame ends one column in from the dialog's.
+            EXPECT_EQ(left.a.x, 1) << size;
+            EXPECT_EQ(right.b.x, w - 2) << size;
+            EXPECT_EQ(right.a.x - left.b.x, 3) << size << ": one column between the frames";
+            int wider = (right.b.x - right.a.x) - (left.b.x - left.a.x);
+            EXPECT_TRUE(wider == 0 || wider == 1) << size << ": the right pane takes an odd column";
+            for (const TRect* pane : {&left, &right}) {
+                EXPECT_EQ(pane->a.y, 3) << size;
+                EXPECT_EQ(pane->b.y, h - 5) << size;
+            }
+            EXPECT_EQ(r[leftVBar], TRect(left.b.x, left.a.y, left.b.x + 1, left.b.y)) << size;
+            EXPECT_EQ(r[rightVBar], TRect(right.b.x, right.a.y, right.b.x + 1, right.b.y)) << size;
+            EXPECT_EQ(r[leftHBar], TRect(left.a.x, left.b.y, left.b.x, left.b.y + 1)) << size;
+            EXPECT_EQ(r[rightHBar], TRect(right.a.x, right.b.y, right.b.x, right.b.y + 1)) << size;
+            EXPECT_EQ(r[leftHeading].a, TPoint(left.a.x, 1)) << size;
+            EXPECT_EQ(r[rightHeading].a, TPoint(right.a.x, 1)) << size;
+            // Buttons 20 x 2 in the rows above the bottom edge, centred on a
+            // quarter, the half and three quarters of the width (each rounded
+            // down), inside the dialog; inside its frame from 44 columns, and
+            // apart from 84 (narrower, the rounding can make two share a column).
+            int centres[] = {w / 4, w / 2, 3 * (w / 4)};
+            for (int i = 0; i < 3; ++i) {
+                const TRect& b = r[size_t(saveButton + i)];
+                EXPECT_EQ(b.b - b.a, TPoint(20, 2)) << size << ", button " << i + 1;
+                EXPECT_EQ(b.b.y, h - 1) << size << ", button " << i + 1;
+                EXPECT_EQ(b.a.x + 10, centres[i]) << size << ", button " << i + 1;
+                EXPECT_GE(b.a.x, w >= 44 ? 1 : 0) << size << ", button " << i + 1;
+                EXPECT_LE(b.b.x, w >= 44 ? w - 1 : w) << size << ", button " << i + 1;
+                if (i > 0 && w >= 84) {
+                    EXPECT_LE(r[size_t(saveButton + i - 1)].b.x, b.a.x)
+                        << size << ", button " << i + 1;
+                }
+            }
+            TObject::destroy(d);
+        }
     }
 }
 
@@ -566,6 +620,13 @@ TEST(AutoexecDialog, FiveMegabyteFileIsSavedByteForByte) {
 }
 
 TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
+    std::vector<TRect> built90x30;
+    {
+        AutoexecMachine fresh(90, 30);
+        auto* d = new TAutoexecDialog;
+        built90x30 = controlRects(d);
+        TObject::destroy(d);
+    }
     AutoexecMachine m;
     m.writeC("AUTOEXEC.BAT", oldText);
     auto* d = new TAutoexecDialog;
@@ -581,8 +642,11 @@ TEST(AutoexecDialog, FollowsTheScreenWhenItChangesSize) {
     d->proposeAndRun("C:/KAVRO");
     TObject::destroy(d);
     EXPECT_EQ(dialogAfter, TRect(0, 0, 90, 30));
-    // As if built on 90 x 30.
-    EXPECT_EQ(after, layout90x30);
+    EXPECT_EQ(after, built90x30) << "as if built on 90 x 30";
+    ASSERT_EQ(after.size(), 11u);
+    EXPECT_EQ(columnsOf(after[saveButton]) + " " + columnsOf(after[backupButton]) + " " +
+                  columnsOf(after[exitButton]),
+              "12-32 35-55 56-76");
     EXPECT_NE(buttons.find("Save changes"), std::string::npos) << buttons;
 }
 

@@ -1,12 +1,7 @@
 #include "tv/editor.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "tv/cp437.h"
 #include "tv/group.h"
@@ -16,94 +11,12 @@
 
 namespace {
 
-constexpr uint tabSize = 8;
-// Room left in front of a loaded text and added on every growth, so that
-// typing after a load or a growth does not copy the text again at once.
-constexpr uint spareRoom = 4096;
 // Lines scrolled by one turn of the wheel.
 constexpr int wheelLines = 3;
 
 uint nextTabStop(uint column) {
-    return (column / tabSize + 1) * tabSize;
+    return (column / TEditorBuffer::tabSize + 1) * TEditorBuffer::tabSize;
 }
-
-// True when one of the eight bytes of x is below n (n <= 128). Lets the scans
-// below skip ordinary text eight bytes at a time.
-inline bool hasByteBelow(uint64_t x, uint8_t n) {
-    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    return ((x - ones * n) & ~x & highs) != 0;
-}
-
-inline uint64_t load8(const char* p) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    return x;
-}
-
-constexpr uint8_t pastControls = '\r' + 1; // tab, LF and CR are all below this
-
-// The first byte at or after p that is below pastControls, or end. Ordinary
-// text is skipped sixteen bytes at a time where SSE2 is there (every x86-64),
-// eight elsewhere: loading a file scans all of it once.
-inline const char* skipPlain(const char* p, const char* end) {
-#ifdef __SSE2__
-    const __m128i top = _mm_set1_epi8(char(pastControls - 1));
-    while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Bytes not above pastControls - 1 are left alone by the unsigned minimum.
-        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v));
-        if (low) return p + __builtin_ctz(unsigned(low));
-        p += 16;
-    }
-#endif
-    while (end - p >= 8 && !hasByteBelow(load8(p), pastControls))
-        p += 8;
-    while (p < end && uchar(*p) >= pastControls)
-        ++p;
-    return p;
-}
-
-const char* findBreakIn(const char* p, const char* end) {
-    while ((p = skipPlain(p, end)) < end) {
-        if (*p == '\n' || *p == '\r') return p;
-        ++p;
-    }
-    return end;
-}
-
-// Splits text fed to it piece by piece into lines and reports the width of each
-// line that a break ends. A CR LF pair may arrive split over two pieces.
-struct LineScanner {
-    uint column = 0;
-    uint breaks = 0;
-    bool afterCR = false;
-
-    template <class Emit> void feed(const char* p, const char* end, Emit&& emit) {
-        while (p < end) {
-            if (!afterCR) {
-                const char* plain = skipPlain(p, end);
-                column += uint(plain - p);
-                p = plain;
-                if (p == end) break;
-            }
-            uchar c = uchar(*p++);
-            if (afterCR) {
-                afterCR = false;
-                if (c == '\n') continue; // the second byte of a CR LF break
-            }
-            if (c == '\n' || c == '\r') {
-                emit(column);
-                ++breaks;
-                column = 0;
-                afterCR = c == '\r';
-            } else if (c == '\t') {
-                column = nextTabStop(column);
-            } else {
-                ++column;
-            }
-        }
-    }
-};
 
 ushort commandOfKey(ushort keyCode) {
     switch (keyCode) {
@@ -146,53 +59,17 @@ ushort defEditorDialog(int, ...) {
 
 TEditorDialog TEditor::editorDialog = defEditorDialog;
 
-void TEditor::WidthCounts::clear() {
-    std::fill(dense.begin(), dense.end(), 0);
-    sparse.clear();
-    denseMax = 0;
-}
-
-void TEditor::WidthCounts::add(uint width) {
-    if (width < denseLimit) {
-        ++dense[width];
-        denseMax = std::max(denseMax, width);
-    } else {
-        ++sparse[width];
-    }
-}
-
-void TEditor::WidthCounts::remove(uint width) {
-    if (width < denseLimit) {
-        if (--dense[width] == 0 && width == denseMax)
-            while (denseMax > 0 && dense[denseMax] == 0)
-                --denseMax;
-    } else {
-        auto it = sparse.find(width);
-        if (it != sparse.end() && --it->second == 0) sparse.erase(it);
-    }
-}
-
 TEditor::TEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
                  TIndicator* aIndicator, uint aBufSize)
-    : TView(bounds), hScrollBar(aHScrollBar), vScrollBar(aVScrollBar), indicator(aIndicator) {
+    : TView(bounds), TEditorBuffer(aBufSize), hScrollBar(aHScrollBar), vScrollBar(aVScrollBar),
+      indicator(aIndicator) {
     options |= ofSelectable | ofFirstClick;
     eventMask |= evBroadcast | evMouseWheel;
     state |= sfCursorVis;
-    // A buffer is always there, so buffer + curPtr + gapLen is a valid pointer.
-    allocSize = std::max(aBufSize, 16u);
-    buffer = static_cast<char*>(std::malloc(allocSize));
-    if (!buffer) {
-        allocSize = 16;
-        buffer = static_cast<char*>(std::malloc(allocSize));
-    }
-    bufSize = gapLen = allocSize;
-    widths.add(0); // the one empty line
     update(true);
 }
 
-TEditor::~TEditor() {
-    std::free(buffer);
-}
+TEditor::~TEditor() = default;
 
 void TEditor::shutDown() {
     // The bars belong to the owner, which destroys them on its own.
@@ -202,75 +79,7 @@ void TEditor::shutDown() {
     TView::shutDown();
 }
 
-uint TEditor::longestLine() const {
-    return widths.longest();
-}
-
-// ---- Looking at the text ---------------------------------------------------
-
-uint TEditor::breakLength(uint pos) const {
-    if (pos >= bufLen) return 0;
-    char c = bufChar(pos);
-    if (c == '\r') return pos + 1 < bufLen && bufChar(pos + 1) == '\n' ? 2 : 1;
-    return c == '\n' ? 1 : 0;
-}
-
-uint TEditor::findBreak(uint pos) const {
-    if (pos < curPtr) {
-        const char* hit = findBreakIn(buffer + pos, buffer + curPtr);
-        if (hit != buffer + curPtr) return uint(hit - buffer);
-        pos = curPtr;
-    }
-    const char* after = buffer + gapLen; // text position p is at after + p
-    return uint(findBreakIn(after + pos, after + bufLen) - after);
-}
-
-uint TEditor::lineStart(uint pos) const {
-    while (pos > 0 && !isBreak(pos - 1))
-        --pos;
-    return pos;
-}
-
-uint TEditor::nextLineStart(uint pos) const {
-    uint e = findBreak(pos);
-    return e + breakLength(e);
-}
-
-uint TEditor::prevLineStart(uint start) const {
-    if (start == 0) return 0;
-    uint e = start - 1;
-    if (bufChar(e) == '\n' && e > 0 && bufChar(e - 1) == '\r') --e;
-    return lineStart(e);
-}
-
-uint TEditor::countBreaks(uint from, uint to) const {
-    // Neither end splits a CR LF pair, so counting LFs and the CRs without an LF
-    // after them counts every break once.
-    uint n = 0;
-    for (uint p = from; p < to; ++p) {
-        char c = bufChar(p);
-        if (c == '\n' || (c == '\r' && (p + 1 >= bufLen || bufChar(p + 1) != '\n'))) ++n;
-    }
-    return n;
-}
-
-uint TEditor::columnOf(uint start, uint pos) const {
-    uint column = 0;
-    for (uint p = start; p < pos; ++p)
-        column = bufChar(p) == '\t' ? nextTabStop(column) : column + 1;
-    return column;
-}
-
-uint TEditor::positionAt(uint start, uint column) const {
-    uint p = start, col = 0;
-    while (p < bufLen && !isBreak(p)) {
-        uint next = bufChar(p) == '\t' ? nextTabStop(col) : col + 1;
-        if (next > column) break;
-        col = next;
-        ++p;
-    }
-    return p;
-}
+// ---- Where things are --------------------------------------------------------
 
 uint TEditor::startOfLine(int line) const {
     // Walk from the nearest line whose start is known: the text's start, the top
@@ -285,7 +94,7 @@ uint TEditor::startOfLine(int line) const {
         if (std::abs(k.line - line) < std::abs(best.line - line)) best = k;
     if (std::abs(curPos.y - line) < std::abs(best.line - line))
         best = {curPos.y, lineStart(curPtr)};
-    int last = int(lines) - 1;
+    int last = int(lineCount()) - 1;
     if (std::abs(last - line) < std::abs(best.line - line)) best = {last, lineStart(bufLen)};
     uint p = best.start;
     for (int l = best.line; l < line; ++l)
@@ -295,64 +104,7 @@ uint TEditor::startOfLine(int line) const {
     return p;
 }
 
-bool TEditor::isWordChar(uint pos) const {
-    uchar c = uchar(bufChar(pos));
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           c >= 0x80;
-}
-
-uint TEditor::wordLeft(uint pos) const {
-    if (pos == 0) return 0;
-    if (isBreak(pos - 1)) { // to the end of the line before
-        uint p = pos - 1;
-        if (bufChar(p) == '\n' && p > 0 && bufChar(p - 1) == '\r') --p;
-        return p;
-    }
-    while (pos > 0 && !isWordChar(pos - 1) && !isBreak(pos - 1))
-        --pos;
-    while (pos > 0 && isWordChar(pos - 1))
-        --pos;
-    return pos;
-}
-
-uint TEditor::wordRight(uint pos) const {
-    if (pos >= bufLen) return bufLen;
-    if (isBreak(pos)) return pos + breakLength(pos);
-    while (pos < bufLen && isWordChar(pos))
-        ++pos;
-    while (pos < bufLen && !isWordChar(pos) && !isBreak(pos))
-        ++pos;
-    return pos;
-}
-
 // ---- Changing the text -----------------------------------------------------
-
-void TEditor::moveGap(uint pos) {
-    if (pos < curPtr)
-        std::memmove(buffer + pos + gapLen, buffer + pos, curPtr - pos);
-    else if (pos > curPtr)
-        std::memmove(buffer + curPtr, buffer + curPtr + gapLen, pos - curPtr);
-    curPtr = pos;
-}
-
-bool TEditor::makeRoom(uint length) {
-    if (gapLen >= length) return true;
-    // Grow by half at least, so that a run of insertions copies the text a
-    // bounded number of times.
-    size_t want = std::max(size_t(bufLen) + length + spareRoom, size_t(allocSize) * 3 / 2);
-    if (want > UINT_MAX) want = UINT_MAX;
-    if (want < size_t(bufLen) + length) return false;
-    char* grown = static_cast<char*>(std::malloc(want));
-    if (!grown) return false;
-    uint tail = bufLen - curPtr;
-    std::memcpy(grown, buffer, curPtr);
-    std::memcpy(grown + want - tail, buffer + curPtr + gapLen, tail);
-    std::free(buffer);
-    buffer = grown;
-    allocSize = bufSize = uint(want);
-    gapLen = bufSize - bufLen;
-    return true;
-}
 
 void TEditor::moveCursor(uint pos, bool extend, long line) {
     uint anchor = !hasSelection() ? curPtr : curPtr == selStart ? selEnd : selStart;
@@ -373,62 +125,27 @@ void TEditor::moveCursor(uint pos, bool extend, long line) {
 
 bool TEditor::replace(uint from, uint to, const char* text, uint length) {
     uint removed = to - from;
-    if (size_t(gapLen) + removed < length && !makeRoom(length - removed)) return false;
+    if (length > removed && !makeRoom(length - removed)) return false;
     moveCursor(from, false);
-
-    // The lines the edit touches: from the line holding `from` (or the one
-    // before, whose lone CR could join an LF put after it) to the end of the
-    // line holding `to`, break included. Lines outside keep their breaks.
-    uint a = lineStart(from);
-    long lineA = curPos.y;
-    if (a == from && a > 0 && bufChar(a - 1) == '\r') {
-        a = lineStart(a - 1);
-        --lineA;
-    }
-    uint b = nextLineStart(to);
-    bool toEnd = b == bufLen; // the region holds the last line
-    auto scan = [this](uint s, uint e, LineScanner& scanner, auto&& emit) {
-        if (s < curPtr) scanner.feed(buffer + s, buffer + std::min(e, curPtr), emit);
-        if (e > curPtr) {
-            const char* after = buffer + gapLen;
-            scanner.feed(after + std::max(s, curPtr), after + e, emit);
-        }
-    };
-    std::vector<uint> oldWidths;
-    LineScanner before;
-    scan(a, b, before, [&](uint w) { oldWidths.push_back(w); });
-    if (toEnd) oldWidths.push_back(before.column);
-
-    gapLen += removed;
-    bufLen -= removed;
-    if (length) std::memcpy(buffer + curPtr, text, length);
-    curPtr += length;
-    gapLen -= length;
-    bufLen += length;
-
-    uint newB = b - removed + length;
-    LineScanner after;
-    scan(a, newB, after, [&](uint w) { widths.add(w); });
-    if (toEnd) widths.add(after.column);
-    for (uint w : oldWidths)
-        widths.remove(w);
-    lines = lines - before.breaks + after.breaks;
-    curPos.y = int(lineA + countBreaks(a, curPtr));
+    long lineFrom = curPos.y;
+    TEditorChange change;
+    replaceBytes(from, to, text, length, &change); // the room is there
+    long lineA = lineFrom - long(change.linesBefore);
+    curPos.y = int(lineA + countBreaks(change.first, curPtr));
 
     // The top of the view stays on its line when that line lies outside the edit.
     if (delta.y > lineA) {
-        if (!toEnd && topPtr >= b) {
+        if (!change.toEnd && topPtr >= change.end) {
             topPtr = topPtr - removed + length;
-            delta.y += int(after.breaks) - int(before.breaks);
+            delta.y += change.breaksAdded;
         } else {
             delta.y = int(lineA);
-            topPtr = a;
+            topPtr = change.first;
         }
     }
     modified = True;
 
-    if (curPtr > 0 && curPtr < bufLen && bufChar(curPtr - 1) == '\r' && bufChar(curPtr) == '\n')
-        moveCursor(length ? curPtr + 1 : curPtr - 1, false);
+    if (splitsBreak(curPtr)) moveCursor(length ? curPtr + 1 : curPtr - 1, false);
     selStart = selEnd = curPtr;
     return true;
 }
@@ -452,7 +169,7 @@ Boolean TEditor::insertText(const void* text, uint length, Boolean selectText) {
         editorDialog(edOutOfMemory);
         return False;
     }
-    if (from > 0 && from < bufLen && bufChar(from - 1) == '\r' && bufChar(from) == '\n') --from;
+    if (splitsBreak(from)) --from;
     if (selectText && from < curPtr) {
         selStart = from;
         selEnd = curPtr;
@@ -466,8 +183,8 @@ void TEditor::setSelect(uint from, uint to, Boolean curStart) {
     from = std::min(from, bufLen);
     to = std::clamp(to, from, bufLen);
     // Never split a CR LF pair.
-    if (from > 0 && from < bufLen && bufChar(from - 1) == '\r' && bufChar(from) == '\n') --from;
-    if (to > 0 && to < bufLen && bufChar(to - 1) == '\r' && bufChar(to) == '\n') ++to;
+    if (splitsBreak(from)) --from;
+    if (splitsBreak(to)) ++to;
     moveCursor(curStart ? from : to, false);
     selStart = from;
     selEnd = to;
@@ -475,38 +192,14 @@ void TEditor::setSelect(uint from, uint to, Boolean curStart) {
     update(true);
 }
 
-char* TEditor::textRoom(size_t n) {
-    size_t want = size_t(spareRoom) + n;
-    if (want > UINT_MAX) return nullptr;
-    char* p = static_cast<char*>(std::realloc(buffer, want));
-    if (!p) return nullptr;
-    buffer = p;
-    allocSize = uint(want);
-    return buffer + spareRoom;
-}
-
 void TEditor::textLoaded(size_t n) {
-    n = std::min(n, size_t(allocSize - spareRoom));
-    bufLen = uint(n);
-    gapLen = spareRoom;
-    bufSize = gapLen + bufLen;
-    curPtr = selStart = selEnd = 0;
+    takeText(n);
+    selStart = selEnd = 0;
     modified = False;
     delta = curPos = TPoint(0, 0);
     topPtr = 0;
     goalColumn = -1;
-    countAllLines();
     update(true);
-}
-
-void TEditor::countAllLines() {
-    widths.clear();
-    LineScanner scanner;
-    auto emit = [this](uint w) { widths.add(w); };
-    scanner.feed(buffer, buffer + curPtr, emit);
-    scanner.feed(buffer + curPtr + gapLen, buffer + bufSize, emit);
-    widths.add(scanner.column);
-    lines = scanner.breaks + 1;
 }
 
 // ---- Commands ----------------------------------------------------------------
@@ -520,7 +213,7 @@ void TEditor::processCommand(ushort command, bool extend) {
     bool vertical = command == cmLineUp || command == cmLineDown || command == cmPageUp ||
                     command == cmPageDown;
     int page = std::max(1, size.y - 1);
-    long last = long(lines) - 1;
+    long last = long(lineCount()) - 1;
     switch (command) {
     case cmCharLeft: {
         uint p = curPtr;
@@ -609,7 +302,7 @@ int TEditor::maxDeltaX() const {
 }
 
 int TEditor::maxDeltaY() const {
-    return std::max(0, int(lines) - std::max(1, int(size.y)));
+    return std::max(0, int(lineCount()) - std::max(1, int(size.y)));
 }
 
 void TEditor::setTopLine(int line) {
@@ -673,7 +366,7 @@ void TEditor::draw() {
     uint p = topPtr;
     for (int y = 0; y < size.y; ++y) {
         b.moveChar(0, U' ', normal, width);
-        if (long(delta.y) + y < long(lines)) {
+        if (long(delta.y) + y < long(lineCount())) {
             uint col = 0;
             while (p < bufLen) {
                 char c = bufChar(p);
@@ -708,7 +401,7 @@ void TEditor::draw() {
 uint TEditor::mousePosition(TPoint local) {
     int x = std::clamp(local.x, 0, std::max(0, size.x - 1));
     int y = std::clamp(local.y, 0, std::max(0, size.y - 1));
-    int line = std::min(delta.y + y, int(lines) - 1);
+    int line = std::min(delta.y + y, int(lineCount()) - 1);
     uint pos = positionAt(startOfLine(line), uint(delta.x + x));
     return pos;
 }

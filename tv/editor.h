@@ -1,9 +1,8 @@
-// TEditor: a text editor view over a gap buffer, for DOS text of any size.
-//
-// The text is buffer[0, curPtr) followed by buffer[curPtr + gapLen, bufSize);
-// the gap always sits at the cursor and grows without limit. Bytes are kept
-// exactly as they were given: CR LF, LF and CR each end a line, and the cursor
-// never stops between the CR and the LF of a pair.
+// TEditor: a text editor view over a gap buffer (TEditorBuffer, whose classic
+// members buffer, bufSize, bufLen, gapLen and curPtr it shows as its own), for
+// DOS text of any size. The gap always sits at the cursor: curPtr is the
+// cursor's position in the text. The cursor never stops between the CR and the
+// LF of a pair.
 //
 // It draws the lines in view white on blue, the selection highlighted, a tab up
 // to the next multiple of 8 columns and every other byte in one column as its
@@ -22,14 +21,12 @@
 // vertical one the line count. A cmScrollBarChanged broadcast from either of its
 // own bars scrolls the view to the bars' values and is consumed.
 //
-// Work per keystroke does not depend on the size of the text: the line count and
-// the line widths are kept up to date from the lines an edit touches, drawing
-// starts at a remembered top line, and the cursor's line number is kept.
+// Work per keystroke does not depend on the size of the text: the buffer keeps
+// the line count and the line widths up to date from the lines an edit touches,
+// drawing starts at a remembered top line, and the cursor's line number is kept.
 #pragma once
 
-#include <map>
-#include <vector>
-
+#include "tv/editor_buffer.h"
 #include "tv/view.h"
 
 class TScrollBar;
@@ -46,8 +43,19 @@ typedef ushort (*TEditorDialog)(int, ...);
 // The default dialog: shows nothing and answers cmCancel.
 ushort defEditorDialog(int dialog, ...);
 
-class TEditor : public TView {
+// The buffer is the editor's own business (its edits keep the cursor, the
+// selection and the view in step); only its classic members are public.
+class TEditor : public TView, protected TEditorBuffer {
 public:
+    using TEditorBuffer::bufChar;
+    using TEditorBuffer::buffer;
+    using TEditorBuffer::bufLen;
+    using TEditorBuffer::bufSize;
+    using TEditorBuffer::curPtr;
+    using TEditorBuffer::gapLen;
+    using TEditorBuffer::lineCount;
+    using TEditorBuffer::longestLine;
+
     TEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
             TIndicator* aIndicator, uint aBufSize);
     ~TEditor() override;
@@ -65,23 +73,12 @@ public:
     // Selects [from, to) with the cursor at from (curStart) or at to.
     void setSelect(uint from, uint to, Boolean curStart);
     Boolean hasSelection() const { return selStart < selEnd; }
-    // The byte at a text position (0 <= pos < bufLen).
-    char bufChar(uint pos) const { return buffer[pos < curPtr ? pos : pos + gapLen]; }
 
-    // Lines in the text (one more than its line breaks) and the width of the
-    // longest one in columns.
-    uint lineCount() const { return lines; }
-    uint longestLine() const;
     // Position of the view: text column (x) and line (y) shown at the top left.
     TPoint delta;
     // The cursor's column (as drawn) and line.
     TPoint curPos;
 
-    char* buffer = nullptr;
-    uint bufSize = 0; // bufLen + gapLen
-    uint bufLen = 0;  // length of the text
-    uint gapLen = 0;
-    uint curPtr = 0; // cursor position in the text; the gap starts here
     uint selStart = 0, selEnd = 0;
     Boolean modified = False;
     Boolean overwrite = False;
@@ -93,48 +90,14 @@ public:
     static TEditorDialog editorDialog;
 
 protected:
-    // Loading a whole text with the gap at its start: textRoom(n) gives space for
-    // n bytes (bytes placed by an earlier call are kept), null when there is no
-    // memory; textLoaded(n) makes the first n of them the text. textRoom(0) then
-    // textLoaded(0) empties the editor.
-    char* textRoom(size_t n);
+    // After the buffer's textRoom: makes the first n bytes of the room the text,
+    // with the cursor at its start, unmodified, and shows it.
     void textLoaded(size_t n);
 
 private:
-    // Counts of line widths, for the longest line: dense for short widths, a map
-    // for the rare long ones.
-    struct WidthCounts {
-        static constexpr uint denseLimit = 1024;
-        std::vector<uint> dense = std::vector<uint>(denseLimit, 0);
-        std::map<uint, uint> sparse;
-        uint denseMax = 0;
-        void clear();
-        void add(uint width);
-        void remove(uint width);
-        uint longest() const { return sparse.empty() ? denseMax : sparse.rbegin()->first; }
-    };
-
-    bool isBreak(uint pos) const {
-        char c = bufChar(pos);
-        return c == '\n' || c == '\r';
-    }
-    uint breakLength(uint pos) const; // bytes of the line break at pos
-    uint findBreak(uint pos) const;   // the next line break at or after pos, or bufLen
-    uint lineStart(uint pos) const;
-    uint nextLineStart(uint pos) const; // bufLen when the line has no break
-    uint prevLineStart(uint start) const;
-    uint countBreaks(uint from, uint to) const;
-    // Column of pos within the line starting at start, and the position nearest a column.
-    uint columnOf(uint start, uint pos) const;
-    uint positionAt(uint start, uint column) const;
     // The start of line `line`, found from the nearest known line start.
     uint startOfLine(int line) const;
-    bool isWordChar(uint pos) const;
-    uint wordLeft(uint pos) const;
-    uint wordRight(uint pos) const;
 
-    void moveGap(uint pos);
-    bool makeRoom(uint length);
     // Moves the cursor; `line` is its line when the caller knows it (-1: count).
     void moveCursor(uint pos, bool extend, long line = -1);
     // Replaces [from, to) with text; the cursor ends behind the new text (pushed
@@ -144,7 +107,6 @@ private:
     void typeByte(char c);
     void moveToLine(long line, bool extend);
     void processCommand(ushort command, bool extend);
-    void countAllLines();
 
     // After a change: limits the view to the text, keeps the cursor in view when
     // asked, updates the bars and the cursor, redraws.
@@ -156,9 +118,6 @@ private:
     int maxDeltaX() const;
     int maxDeltaY() const;
 
-    uint allocSize = 0;
-    uint lines = 1;
-    WidthCounts widths;
     uint topPtr = 0;     // start of line delta.y
     int goalColumn = -1; // column kept by vertical moves
     bool updatingBars = false;

@@ -1,6 +1,7 @@
-// The editor: random edits checked against a plain string, the gap buffer and the
-// line counts kept right on the way; what it draws; the scroll bars and their
-// broadcasts; the cursor on the screen; the mouse; insertText and cmTextEnd.
+// The editor: random edits and moves checked against a plain string, the gap at
+// the cursor and the line counts kept right on the way; what it draws; the
+// scroll bars and their broadcasts; the cursor on the screen; the mouse;
+// insertText and cmTextEnd.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -785,22 +786,4 @@ TEST(EditorText, OtherCommandsAndKeysPassThrough) {
     s.editor->handleEvent(esc);
     EXPECT_EQ(esc.what, evKeyDown);
     EXPECT_EQ(s.editor->bufLen, 0u);
-}
-
-TEST(EditorText, GrowsToMegabytesAndKeepsTheGapAtTheCursor) {
-    EditorOnScreen s;
-    std::string block(1 << 20, 'x');
-    for (size_t i = 100; i < block.size(); i += 100)
-        block[i] = '\n';
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(s.editor->insertText(block.data(), uint(block.size()), False));
-    EXPECT_EQ(s.editor->bufLen, 4u << 20);
-    EXPECT_EQ(s.editor->lineCount(), 4 * size_t(std::count(block.begin(), block.end(), '\n')) + 1);
-    s.handle(keyEvent(kbCtrlHome));
-    EXPECT_EQ(s.editor->curPtr, 0u);
-    EXPECT_EQ(s.editor->bufSize, s.editor->gapLen + s.editor->bufLen);
-    EXPECT_EQ(std::string(s.editor->buffer + s.editor->gapLen, 200), block.substr(0, 200));
-    EXPECT_EQ(textOf(*s.editor), block + block + block + block);
-    s.handle(keyEvent(kbCtrlEnd));
-    EXPECT_EQ(s.editor->curPos.y, int(s.editor->lineCount()) - 1);
 }

@@ -6,11 +6,14 @@
 # on to the startup-file dialog.
 source "$(dirname "$0")/lib.sh"
 # A copy of the distribution folder with an unzip beside the installer (looked
-# up there first) that takes its time before it does the work.
+# up there first) that does the work only once the scenario has seen the stop
+# and made the file "go"; its bound only keeps a failed run from leaving it
+# waiting.
 copy=$work/dist
 mkdir -p "$copy" "$work/c" "$work/a"
 cp "$dist"/kirnex "$dist"/regedit "$dist"/*.reg "$copy/"
-printf '#!/bin/sh\nsleep 2\nexec unzip "$@"\n' >"$copy/unzip"
+printf '#!/bin/sh\ni=0\nwhile [ ! -e "%s/go" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\nexec unzip "$@"\n' \
+    "$work" >"$copy/unzip"
 chmod +x "$copy/unzip"
 (cd "$repo/demo/packages/kvbase" && python3 -c 'import sys, zipfile, os
 with zipfile.ZipFile(sys.argv[1], "w") as z:
@@ -40,6 +43,7 @@ stopped() {
 }
 poll 10 stopped || fail "not stopped together (installer $(process_state "$pid"), unzip $(process_state "$child"), foreground $(foreground))"
 
+touch "$work/go"
 type_line "fg"
 wait_for "Proposed autoexec.bat file:"
 [ -f "$work/c/KAVRO/kavro.env" ] || fail "the extraction did not finish"
