@@ -3,17 +3,20 @@
 // --version print and leave the terminal alone; --answers FILE takes steps
 // without their dialogs, --silent runs without a terminal at all, --dry-run
 // says what such a run would do and changes nothing, --record FILE writes the
-// answers given; any other argument is an unknown option,
+// answers given; --uninstall [DIR] takes KAVRO away again as DIR/KIRNEX.LOG
+// lists it; any other argument is an unknown option,
 // reported before the terminal is touched.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/dos_seams.h"
 #include "app/dry_run.h"
 #include "app/installer_app.h"
+#include "app/uninstall_app.h"
 #include "app/usage.h"
 #include "dos/drives.h"
 #include "tv/platform/terminal_driver.h"
@@ -63,6 +66,39 @@ void holdStandardStreams() {
         }
 }
 
+// The two drivers, made on first use and kept to the end of the process.
+TTerminalDriver& terminalDriver() {
+    static TTerminalDriver terminal;
+    return terminal;
+}
+TSilentDriver& silentDriver() {
+    static TSilentDriver silent("kirnex: ");
+    return silent;
+}
+
+// The way back: --dry-run lists, --silent removes without a screen, else the
+// dialogs. Never returns.
+int uninstall(const TArguments& arguments) {
+    TProcessSettings settings = readEnvironment();
+    dos::configure(settings.environment);
+    connectViewsToDos();
+    TScreen::setDriver(&silentDriver());
+    if (arguments.dryRun) uninstallDryRun(arguments.uninstallDir, stdout, stderr);
+    TUninstallOptions options;
+    options.dir = arguments.uninstallDir;
+    options.silent = arguments.silent;
+    if (!options.silent) {
+        std::string error;
+        if (!terminalDriver().open(settings.terminal, error)) {
+            std::fprintf(stderr, "kirnex: %s\n", error.c_str());
+            return 3;
+        }
+        TScreen::setDriver(&terminalDriver());
+    }
+    new TUninstallApp(std::move(options)); // ends the process itself
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char** argv, char**) {
@@ -80,6 +116,7 @@ int main(int argc, char** argv, char**) {
         std::fprintf(stderr, "kirnex: %s\n", arguments.error.c_str());
         return 3;
     }
+    if (arguments.uninstall) return uninstall(arguments);
     TRunOptions options;
     options.silent = arguments.silent;
     options.recordFile = arguments.recordFile;
@@ -100,8 +137,8 @@ int main(int argc, char** argv, char**) {
         return 3;
     }
     connectViewsToDos();
-    static TTerminalDriver terminal;
-    static TSilentDriver silent("kirnex: ");
+    TTerminalDriver& terminal = terminalDriver();
+    TSilentDriver& silent = silentDriver();
     if (arguments.dryRun) {
         // Nothing is changed and no record is written.
         TScreen::setDriver(&silent);
