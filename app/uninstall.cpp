@@ -193,6 +193,8 @@ void TUninstall::planFolders() {
             if (copy >= 0) ::close(copy);
             return false;
         }
+        // The copy shares the position of `fd`, which may have been read before.
+        ::rewinddir(folder);
         bool empty = true;
         while (dirent* entry = ::readdir(folder)) {
             std::string name = entry->d_name;
@@ -230,7 +232,7 @@ void TUninstall::planFolders() {
         ::close(fd);
     }
     removeTop_ = log_.folderMade && empties(rootFd_, "");
-    if (log_.folderMade && !removeTop_) kept_.push_back({dir_, "not empty"});
+    if (log_.folderMade && !removeTop_) kept_.push_back({log_.installDir, "not empty"});
 }
 
 void TUninstall::planAutoexec() {
