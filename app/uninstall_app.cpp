@@ -35,8 +35,8 @@ TDialog* makeRemoveDialog(const std::string& text) {
     d->options |= ofCentered;
     d->insert(new TStaticText(TRect(2, 2, w - 2, 2 + lines), text.c_str()));
     int mid = w / 2;
-    d->insert(new TButton(TRect(mid - 14, lines + 3, mid - 2, lines + 5), "~R~emove", cmRemove,
-                          bfDefault));
+    d->insert(
+        new TButton(TRect(mid - 14, lines + 3, mid - 2, lines + 5), "~R~emove", cmOK, bfDefault));
     d->insert(new TButton(TRect(mid + 2, lines + 3, mid + 14, lines + 5), "~C~ancel", cmCancel,
                           bfNormal));
     d->selectNext(False);
@@ -80,7 +80,7 @@ void TUninstallApp::uninstall() {
         leave(3);
     }
     way.plan();
-    if (!options_.silent && options_.ask(deskTop, way.question()) != cmRemove)
+    if (!options_.silent && options_.ask(deskTop, way.question()) != cmOK)
         leave(2, {"kirnex: nothing was removed"});
     TDialog* wait = openWaitWindow(deskTop, "Removing KAVRO...");
     way.carryOut();

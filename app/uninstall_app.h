@@ -16,10 +16,9 @@
 class TGroup;
 
 constexpr ushort cmStartUninstall = 102;
-constexpr ushort cmRemove = 103;
 
-// The one question of the way back: shows `text` and answers cmRemove or
-// cmCancel. removeQuestion is the dialog; a line-mode asker takes its place.
+// The one question of the way back: shows `text` and answers cmOK (Remove)
+// or cmCancel. removeQuestion is the dialog; a line-mode asker takes its place.
 using TRemoveAsker = std::function<ushort(TGroup* desktop, const std::string& text)>;
 
 // The "Remove KAVRO" dialog: a plain TDialog, centred, the text above Remove

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -212,4 +213,120 @@ TEST_F(Uninstall, TheDryRunListsAndChangesNothing) {
               "can change them\n"
               "kirnex: KAVRO would be removed in part\n");
     EXPECT_EQ(snapshot(f.driveC), before);
+}
+
+TEST_F(Uninstall, AMissingOrWrongLogRemovesNothing) {
+    install();
+    std::string log = contentOf(f.hostPath("KAVRO/KIRNEX.LOG"));
+    struct Case {
+        const char* fault;
+        std::string log; // "" : no log at all
+        std::string error;
+    } cases[] = {
+        {"no log", "", "^kirnex: C:/KAVRO has no KIRNEX\\.LOG: nothing was removed\\.\n$"},
+        {"a path out of the folder", log + "file new 6 00000000 C:/KAVRO/../AUTOEXEC.BAT\n",
+         "^kirnex: C:/KAVRO/KIRNEX\\.LOG cannot be used, line [0-9]+: the path "
+         "C:/KAVRO/\\.\\./AUTOEXEC\\.BAT leads outside C:/KAVRO: nothing was removed\\.\n$"},
+        {"a path on the host", log + "folder made /etc\n",
+         "^kirnex: C:/KAVRO/KIRNEX\\.LOG cannot be used, line [0-9]+: the path /etc leads "
+         "outside C:/KAVRO: nothing was removed\\.\n$"},
+        {"a size that is no number", log + "file new six 00000000 C:/KAVRO/bin/kv.exe\n",
+         "^kirnex: C:/KAVRO/KIRNEX\\.LOG cannot be used, line [0-9]+: no size: \"six\": nothing "
+         "was removed\\.\n$"},
+    };
+    for (const Case& c : cases) {
+        if (c.log.empty())
+            fs::remove(f.hostPath("KAVRO/KIRNEX.LOG"));
+        else
+            std::ofstream(f.hostPath("KAVRO/KIRNEX.LOG"), std::ios::binary) << c.log;
+        std::map<std::string, std::string> before = snapshot(f.driveC);
+        EXPECT_EXIT(uninstallSilently(), ExitedWithCode(3), c.error) << c.fault;
+        EXPECT_EQ(contentOf(out), "") << c.fault;
+        EXPECT_EQ(snapshot(f.driveC), before) << c.fault;
+    }
+}
+
+TEST_F(Uninstall, NothingIsRemovedThroughASymbolicLink) {
+    install();
+    // The folder swapped for a link to one outside that holds the same bytes.
+    fs::create_directories(f.hostPath("ELSEWHERE"));
+    fs::copy_file(f.hostPath("KAVRO/doc/guide/intro.txt"), f.hostPath("ELSEWHERE/intro.txt"));
+    fs::remove_all(f.hostPath("KAVRO/doc/guide"));
+    fs::create_symlink(f.hostPath("ELSEWHERE"), f.hostPath("KAVRO/doc/guide"));
+    // A file swapped for a link to a file outside.
+    fs::remove(f.hostPath("KAVRO/bin/kv.exe"));
+    std::ofstream(f.hostPath("ELSEWHERE/kv.exe")) << "kv 1.0";
+    fs::create_symlink(f.hostPath("ELSEWHERE/kv.exe"), f.hostPath("KAVRO/bin/kv.exe"));
+
+    EXPECT_EXIT(uninstallSilently(), ExitedWithCode(3), "");
+    std::string lines = contentOf(out);
+    EXPECT_NE(lines.find("kirnex: kept C:/KAVRO/doc/guide/intro.txt: reached through a symbolic "
+                         "link\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("kirnex: kept C:/KAVRO/bin/kv.exe: no longer a regular file\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(contentOf(f.hostPath("ELSEWHERE/intro.txt")), "Start here.");
+    EXPECT_EQ(contentOf(f.hostPath("ELSEWHERE/kv.exe")), "kv 1.0");
+    EXPECT_TRUE(fs::is_symlink(f.hostPath("KAVRO/doc/guide")));
+}
+
+TEST_F(Uninstall, TheQuestionSaysWhatGoesAndCancelRemovesNothing) {
+    install();
+    std::ofstream(f.hostPath("KAVRO/NOTES.TXT")) << "mine";
+    std::map<std::string, std::string> before = snapshot(f.driveC);
+    struct Case {
+        const char* way;
+        std::function<void(THeadlessDriver&)> script;
+    } cases[] = {
+        {"Cancel", [](THeadlessDriver& d) { d.key(kbAltC); }},
+        {"Esc", [](THeadlessDriver& d) { d.key(kbEsc); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                f.dumpScreen();
+                c.script(f.driver);
+                uninstallWithDialogs();
+            },
+            ExitedWithCode(2),
+            "screen words: \\[ \\] Remove KAVRO Remove KAVRO from C:/KAVRO\\? 4 files and 5 "
+            "folders that "
+            "the installation made, and the KAVRO lines of C:/autoexec.bat\\. 2 things stay: "
+            "changed since, there before, or not from it\\. Numeric tails stay as they are\\. "
+            "Remove Cancel")
+            << c.way;
+        EXPECT_EQ(contentOf(out), "kirnex: nothing was removed\n") << c.way;
+        EXPECT_EQ(snapshot(f.driveC), before) << c.way;
+    }
+}
+
+TEST_F(Uninstall, RemoveShowsTheOutcomeInABox) {
+    install();
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbEnter); // Remove, the default
+            f.dumpScreen();
+            f.driver.key(kbEnter);
+            uninstallWithDialogs();
+        },
+        ExitedWithCode(0), "screen words: .*Information KAVRO was removed from C:/KAVRO\\. OK");
+    EXPECT_FALSE(fs::exists(f.hostPath("KAVRO")));
+    EXPECT_EQ(contentOf(f.hostPath("AUTOEXEC.BAT")), oldAutoexec);
+
+    install();
+    std::ofstream(f.hostPath("KAVRO/NOTES.TXT")) << "mine";
+    EXPECT_EXIT(
+        {
+            f.driver.key(kbAltR);
+            f.dumpScreen();
+            f.driver.key(kbEnter);
+            uninstallWithDialogs();
+        },
+        ExitedWithCode(3),
+        "screen words: .*Error KAVRO was removed in part: 2 things stayed\\. "
+        "C:/KAVRO/KIRNEX\\.LOG lists them\\. OK");
+    EXPECT_EQ(contentOf(out).rfind("kirnex: removed 4 files and 5 folders from C:/KAVRO\n", 0), 0u)
+        << contentOf(out);
 }
