@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "safefile/replacement.h"
+#include "dos/file_replacement.h"
 
 namespace {
 
@@ -251,7 +251,8 @@ bool writeInstallLog(const std::string& hostFolder, const TInstallLog& log, std:
         error = "it is not a regular file";
         return false;
     }
-    safefile::Replacement replacement(path);
+    // A path without a drive letter is taken as the host path it is.
+    dos::FileReplacement replacement(path.c_str());
     std::string text = log.text();
     if (!replacement.write(text.data(), text.size()) || !replacement.commit()) {
         error = safefile::errorText(replacement.error());
