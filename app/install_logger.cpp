@@ -1,9 +1,11 @@
 #include "app/install_logger.h"
 
+#include <cerrno>
 #include <ctime>
 #include <map>
 #include <set>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "dos/drives.h"
 #include "dos/file_replacement.h"
@@ -67,6 +69,12 @@ void TInstallLogger::numericTails(TRunSummary::TTails what) {
     tailsChanged_ = what == TTails::enabledAgain;
 }
 
+void TInstallLogger::beforeStartupFile() {
+    std::optional<std::string> host = dos::userFileToRead("C:/autoexec.bat");
+    struct stat st {};
+    autoexecThere_ = !host || ::stat(host->c_str(), &st) == 0 || errno != ENOENT;
+}
+
 void TInstallLogger::startupFileSaved() {
     std::optional<std::string> host = dos::userFileToRead("C:/autoexec.bat");
     if (!host) return;
@@ -77,6 +85,7 @@ void TInstallLogger::startupFileSaved() {
         return;
     std::string added = autoexecAddedText(run_.installDir.c_str());
     run_.autoexecLines = linesOf(std::string_view(added).substr(2));
+    run_.autoexecMade = !autoexecThere_;
 }
 
 bool TInstallLogger::save(std::string& error) {
@@ -108,7 +117,10 @@ bool TInstallLogger::save(std::string& error) {
     merged.files.clear();
     for (auto& [path, f] : files)
         merged.files.push_back(f);
-    if (!run_.autoexecLines.empty()) merged.autoexecLines = run_.autoexecLines;
+    if (!run_.autoexecLines.empty()) {
+        merged.autoexecLines = run_.autoexecLines;
+        merged.autoexecMade = run_.autoexecMade;
+    }
     if (tailsChanged_ || merged.numericTails.empty()) merged.numericTails = run_.numericTails;
     if (hadLog && merged.sameFacts(before)) return true;
     merged.version = run_.version;

@@ -22,6 +22,8 @@ public:
     void extraction(const std::vector<TPackedFileFate>& fates,
                     const std::vector<std::string>& made);
     void numericTails(TRunSummary::TTails what);
+    // Before the startup file's step: whether C:/autoexec.bat is there.
+    void beforeStartupFile();
     // After the startup file's step: the KAVRO lines, when C:/autoexec.bat
     // now holds them as they were proposed and the step saved them.
     void startupFileSaved();
@@ -37,4 +39,5 @@ private:
     TInstallLog run_;
     bool extracted_ = false;
     bool tailsChanged_ = false;
+    bool autoexecThere_ = true;
 };

@@ -235,6 +235,7 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
     std::optional<ushort> answer = options_.answers.command("autoexec");
     ushort command = cmCancel; // "leave": nothing to show or to write
     bool wroteNothing = false;
+    log_.beforeStartupFile();
     if (answer != cmCancel) {
         auto* d = new TAutoexecDialog;
         d->propose(installDir);

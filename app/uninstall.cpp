@@ -318,7 +318,10 @@ void TUninstall::carryOut() {
     rest.folders.clear();
     for (const std::string& folder : log_.folders)
         if (!removed.count(folder)) rest.folders.push_back(folder);
-    if (autoexec_ == TAutoexec::removed || autoexec_ == TAutoexec::gone) rest.autoexecLines.clear();
+    if (autoexec_ == TAutoexec::removed || autoexec_ == TAutoexec::gone) {
+        rest.autoexecLines.clear();
+        rest.autoexecMade = false;
+    }
     log_ = rest;
     finishLog();
 }
@@ -329,8 +332,25 @@ void TUninstall::removeAutoexecLines() {
     request.loaded = autoexecLoaded_;
     request.copy = backupFile;
     request.copyText = {autoexecText_, {}};
-    request.newText = dos::Text{autoexecNewText_, {}};
+    // The installation made the file for these lines alone: it goes, its
+    // last text kept as the backup.
+    bool removeFile = log_.autoexecMade && autoexecNewText_.empty();
+    if (!removeFile) request.newText = dos::Text{autoexecNewText_, {}};
     dos::SaveOutcome outcome = dos::saveUserFile(request);
+    if (outcome.result == dos::SaveOutcome::saved && removeFile) {
+        std::optional<std::string> host = dos::toHostFile(autoexecFile);
+        struct stat st {};
+        if (host && ::lstat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            safefile::Identity::of(st) == autoexecLoaded_ && ::unlink(host->c_str()) == 0) {
+            autoexec_ = TAutoexec::removed;
+            autoexecFileRemoved_ = true;
+        } else {
+            autoexec_ = TAutoexec::kept;
+            failed_.push_back(
+                {autoexecFile, "the installation made it, and it could not be removed"});
+        }
+        return;
+    }
     if (outcome.result == dos::SaveOutcome::saved) {
         autoexec_ = TAutoexec::removed;
         return;
@@ -400,13 +420,21 @@ std::vector<std::string> TUninstall::lines(bool dryRun) const {
         for (const std::string& f : removeFolders_)
             say("would remove the folder " + log_.dosPath(f));
         if (removeTop_) say("would remove the folder " + dir_);
-        if (autoexec_ == TAutoexec::remove)
+        if (autoexec_ == TAutoexec::remove && log_.autoexecMade && autoexecNewText_.empty())
+            say(std::string("would remove ") + autoexecFile +
+                ", which the installation made for the KAVRO lines (its text kept as " +
+                backupFile + ")");
+        else if (autoexec_ == TAutoexec::remove)
             say(std::string("would remove the KAVRO lines from ") + autoexecFile +
                 " (the file before kept as " + backupFile + ")");
     } else {
         say("removed " + plural(filesRemoved_, "file", "files") + " and " +
             plural(foldersRemoved_, "folder", "folders") + " from " + dir_);
-        if (autoexec_ == TAutoexec::removed)
+        if (autoexec_ == TAutoexec::removed && autoexecFileRemoved_)
+            say(std::string("removed ") + autoexecFile +
+                ", which the installation made for the KAVRO lines; its text is kept as " +
+                backupFile);
+        else if (autoexec_ == TAutoexec::removed)
             say(std::string("removed the KAVRO lines from ") + autoexecFile +
                 "; the file before is kept as " + backupFile);
     }

@@ -67,6 +67,7 @@ private:
     std::vector<TKept> failed_;
     size_t filesRemoved_ = 0, foldersRemoved_ = 0;
     bool carriedOut_ = false, logRemoved_ = false;
+    bool autoexecFileRemoved_ = false;
 
     TAutoexec autoexec_ = TAutoexec::none;
     std::string autoexecText_, autoexecNewText_;

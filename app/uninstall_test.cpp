@@ -128,15 +128,32 @@ TEST_F(Uninstall, AfterInstallAndUninstallDriveCIsAsItWasButForTheBackup) {
     EXPECT_EQ(after, before);
 }
 
-TEST_F(Uninstall, ARerunThatChangesNothingLeavesTheLogAsItIs) {
+TEST_F(Uninstall, ARerunAddsToTheLogOnlyWhenItChangesSomething) {
     install();
+    // The time line marked: a rewrite of the log would replace it.
+    std::string log = contentOf(f.hostPath("KAVRO/KIRNEX.LOG"));
+    size_t time = log.find("\ntime ");
+    log.replace(time + 1, log.find('\n', time + 1) - time - 1, "time of the first run");
+    std::ofstream(f.hostPath("KAVRO/KIRNEX.LOG"), std::ios::binary) << log;
     std::map<std::string, std::string> first = snapshot(f.driveC);
-    // A file the first run made, changed by the user and written again by the second run.
+    // A file the first run made, changed by the user and written back by the second run.
     std::ofstream(f.hostPath("KAVRO/bin/kv.exe")) << "patched";
     install();
-    EXPECT_EQ(snapshot(f.driveC), first)
-        << "the second run wrote kv.exe back; the rest is the same";
-    EXPECT_NE(contentOf(f.hostPath("KAVRO/KIRNEX.LOG")).find("file new 6 "), std::string::npos);
+    EXPECT_EQ(snapshot(f.driveC), first);
+
+    // A second archive: the union of both runs, and what was new stays new.
+    ASSERT_TRUE(run::test::makeZip(
+        f.driveA + "/extra.zip", {{"extra/x.txt", "x"}, {"kavro.env", "KAVRO_HOME=C:/KAVRO\r\n"}}));
+    install();
+    std::string union_ = contentOf(f.hostPath("KAVRO/KIRNEX.LOG"));
+    EXPECT_EQ(union_.find("time of the first run"), std::string::npos) << union_;
+    EXPECT_NE(union_.find("folder made C:/KAVRO/extra\n"), std::string::npos) << union_;
+    EXPECT_NE(union_.find("file new 1 8cdc1683 C:/KAVRO/extra/x.txt\n"), std::string::npos)
+        << union_;
+    EXPECT_NE(union_.find("file new 6 "), std::string::npos) << union_;
+    EXPECT_NE(union_.find("file new 21 036be76a C:/KAVRO/kavro.env\n"), std::string::npos)
+        << union_;
+    EXPECT_EQ(union_.find("file replaced"), std::string::npos) << union_;
 }
 
 TEST_F(Uninstall, WhatChangedSinceStaysAndIsListed) {
@@ -329,4 +346,24 @@ TEST_F(Uninstall, RemoveShowsTheOutcomeInABox) {
         "C:/KAVRO/KIRNEX\\.LOG lists them\\. OK");
     EXPECT_EQ(contentOf(out).rfind("kirnex: removed 4 files and 5 folders from C:/KAVRO\n", 0), 0u)
         << contentOf(out);
+}
+
+TEST_F(Uninstall, AStartupFileTheInstallationMadeGoesWithItsLines) {
+    fs::remove(f.hostPath("AUTOEXEC.BAT"));
+    std::map<std::string, std::string> before = snapshot(f.driveC);
+    install();
+    EXPECT_NE(contentOf(f.hostPath("KAVRO/KIRNEX.LOG")).find("\nautoexec made\n"),
+              std::string::npos);
+    // Made under the name as the startup file step spells it.
+    std::string made = contentOf(f.hostPath("autoexec.bat"));
+    ASSERT_NE(made, "-");
+    EXPECT_EXIT(uninstallSilently(), ExitedWithCode(0), "");
+    EXPECT_NE(contentOf(out).find("kirnex: removed C:/autoexec.bat, which the installation made "
+                                  "for the KAVRO lines; its text is kept as c:/autoexec.zqb\n"),
+              std::string::npos)
+        << contentOf(out);
+    std::map<std::string, std::string> after = snapshot(f.driveC);
+    EXPECT_EQ(after["autoexec.zqb"], made);
+    after.erase("autoexec.zqb");
+    EXPECT_EQ(after, before);
 }

@@ -55,7 +55,8 @@ bool staysBelow(std::string_view relative) {
 bool TInstallLog::sameFacts(const TInstallLog& other) const {
     return installDir == other.installDir && folderMade == other.folderMade &&
            folders == other.folders && files == other.files &&
-           autoexecLines == other.autoexecLines && numericTails == other.numericTails;
+           autoexecLines == other.autoexecLines && autoexecMade == other.autoexecMade &&
+           numericTails == other.numericTails;
 }
 
 std::string TInstallLog::dosPath(const std::string& relative) const {
@@ -78,6 +79,7 @@ std::string TInstallLog::text() const {
     }
     for (const std::string& line : autoexecLines)
         t += "autoexec added " + line + "\n";
+    if (autoexecMade) t += "autoexec made\n";
     if (!numericTails.empty()) t += "numeric-tails " + numericTails + "\n";
     return t;
 }
@@ -151,8 +153,10 @@ bool TInstallLog::parse(std::string_view text, std::string& error) {
             if (relative.empty()) return wrong("the installation folder listed as a file");
             f.path = relative;
             files.push_back(f);
-        } else if (key == "autoexec" && takeWord(rest) == "added") {
-            autoexecLines.emplace_back(rest);
+        } else if (key == "autoexec" && rest.substr(0, 6) == "added ") {
+            autoexecLines.emplace_back(rest.substr(6));
+        } else if (key == "autoexec" && rest == "made") {
+            autoexecMade = true;
         } else if (key == "numeric-tails") {
             numericTails = rest;
         } else {

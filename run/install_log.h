@@ -10,6 +10,7 @@
 //   file new 120 3f2a9c01 C:/KAVRO/bin/A.TXT   (size, CRC-32 in hex, DOS path)
 //   file replaced 42 0badf00d C:/KAVRO/kavro.env
 //   autoexec added REM Following two lines...  (one line per line added)
+//   autoexec made                              (there was no C:/autoexec.bat)
 //   numeric-tails left enabled
 //
 // Every path lies below the installation folder and names no "." or ".."
@@ -43,6 +44,7 @@ public:
     std::vector<std::string> folders;       // made below it, relative, sorted (parents first)
     std::vector<TLoggedFile> files;         // sorted by path
     std::vector<std::string> autoexecLines; // added to C:/autoexec.bat, without line ends
+    bool autoexecMade = false;              // the save that added them made the file
     std::string numericTails;               // what was done to them, in words
 
     // The facts, without version and time.
