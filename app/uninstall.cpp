@@ -370,6 +370,11 @@ bool TUninstall::everythingWent() const {
 
 void TUninstall::finishLog() {
     if (!everythingWent()) {
+        log_.remarks = {"kirnex --uninstall kept these, and what stayed of the above:"};
+        for (const TKept& k : kept_)
+            log_.remarks.push_back("kept " + k.path + ": " + k.why);
+        for (const TKept& k : failed_)
+            log_.remarks.push_back("could not remove " + k.path + ": " + k.why);
         std::string error;
         if (!writeInstallLog(hostDir_, log_, error))
             failed_.push_back({dir_ + "/" + installLogName, "could not be written: " + error});

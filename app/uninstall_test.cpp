@@ -195,6 +195,9 @@ TEST_F(Uninstall, WhatChangedSinceStaysAndIsListed) {
     EXPECT_NE(log.find("file new 21 036be76a C:/KAVRO/kavro.env\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("bin/kv.exe"), std::string::npos) << log;
     EXPECT_NE(log.find("autoexec added SET PATH=C:/KAVRO/bin;%PATH%\n"), std::string::npos);
+    EXPECT_NE(log.find("# kept C:/KAVRO/doc/guide/mine.txt: not put there by the installation\n"),
+              std::string::npos)
+        << log;
     EXPECT_EXIT(uninstallSilently(), ExitedWithCode(3), "");
     EXPECT_NE(
         contentOf(out).find("kirnex: removed 0 files and 0 folders from C:/KAVRO\n"

@@ -81,6 +81,8 @@ std::string TInstallLog::text() const {
         t += "autoexec added " + line + "\n";
     if (autoexecMade) t += "autoexec made\n";
     if (!numericTails.empty()) t += "numeric-tails " + numericTails + "\n";
+    for (const std::string& remark : remarks)
+        t += "# " + remark + "\n";
     return t;
 }
 

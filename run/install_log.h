@@ -46,6 +46,8 @@ public:
     std::vector<std::string> autoexecLines; // added to C:/autoexec.bat, without line ends
     bool autoexecMade = false;              // the save that added them made the file
     std::string numericTails;               // what was done to them, in words
+    // Written as comment lines at the end and not read back: for a person.
+    std::vector<std::string> remarks;
 
     // The facts, without version and time.
     bool sameFacts(const TInstallLog& other) const;
