@@ -274,7 +274,6 @@ void TUninstall::planAutoexec() {
 }
 
 void TUninstall::carryOut() {
-    carriedOut_ = true;
     std::set<std::string> removed;
     for (const std::string& relative : removeFiles_) {
         auto logged = std::find_if(log_.files.begin(), log_.files.end(),
@@ -384,7 +383,6 @@ void TUninstall::finishLog() {
         failed_.push_back({dir_ + "/" + installLogName, std::strerror(errno)});
         return;
     }
-    logRemoved_ = true;
     if (removeTop_) {
         if (::rmdir(hostDir_.c_str()) == 0)
             ++foldersRemoved_;

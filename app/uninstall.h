@@ -66,7 +66,6 @@ private:
     std::vector<TKept> kept_;
     std::vector<TKept> failed_;
     size_t filesRemoved_ = 0, foldersRemoved_ = 0;
-    bool carriedOut_ = false, logRemoved_ = false;
     bool autoexecFileRemoved_ = false;
 
     TAutoexec autoexec_ = TAutoexec::none;
