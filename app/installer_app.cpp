@@ -24,7 +24,7 @@
 TInstallerApp::TInstallerApp(TRunOptions options)
     : TProgInit(&TInstallerApp::initStatusLine, &TInstallerApp::initMenuBar,
                 &TInstallerApp::initDeskTop),
-      options_(std::move(options)) {
+      options_(std::move(options)), log_(KIRNEX_VERSION, TInstallLogger::timeNow()) {
     // The whole installation runs from here; it ends the process itself.
     message(this, evCommand, cmStartInstall, nullptr);
 }
@@ -68,6 +68,7 @@ void TInstallerApp::install() {
         }
     }
     summary_.folder(installDir, created);
+    log_.folder(installDir, created);
 
     bool extracted = installPackages(installDir, packagesDir);
 
@@ -128,16 +129,17 @@ bool TInstallerApp::installPackages(const char* installDir, char* packagesDir) {
         given_.record(TStep::packagesDir, typed);
         std::snprintf(packagesDir, installPathSize, "%s/", typed);
 
-        // Only a run that prints its summary reads the files it would replace.
+        // What each file finds before unzip runs: for the summary and the log.
         size_t archives = 0;
-        TExtractionCount count;
-        if (options_.summary) count = countExtraction(installDir, packagesDir, archives);
+        TExtractionCount count = countExtraction(installDir, packagesDir, archives);
         std::string unzipErrors;
         int result = extractPackages(installDir, packagesDir, &unzipErrors);
         if (result == -1) fatalError("Package extraction (launching unzip) failed: %s");
         // unzip's 1 is a warning; 2 and above mean archives were not extracted.
         if (result >= 0 && result < 2) {
             summary_.extraction(typed, installDir, archives, count);
+            log_.extraction(fates_, made_);
+            saveLog();
             return true;
         }
         // A refused archive: unzip did not run, and the refusal says why.
@@ -243,6 +245,7 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
     std::optional<ushort> answer = options_.answers.command(TStep::autoexec);
     ushort command = cmCancel; // "leave": nothing to show or to write
     bool wroteNothing = false;
+    log_.beforeStartupFile();
     if (answer != cmCancel) {
         auto* d = new TAutoexecDialog;
         d->propose(installDir);
@@ -263,6 +266,10 @@ void TInstallerApp::updateAutoexec(const char* installDir) {
     }
     given_.record(TStep::autoexec, command);
     summariseStartupFile(command, wroteNothing);
+    if (command == cmSaveChanges && !wroteNothing) {
+        log_.startupFileSaved();
+        saveLog();
+    }
     // An answered "leave" is what the run was asked to do; Exit in the dialog
     // is the user leaving.
     if (answer != cmCancel) exitIfCancelled(command);
@@ -280,27 +287,42 @@ void TInstallerApp::enableNumericTailsStep() {
     using TTails = TRunSummary::TTails;
     TRegistryAnswer enabled = numericTailsEnabled();
     if (enabled != TRegistryAnswer::no) {
-        summary_.numericTails(enabled == TRegistryAnswer::yes ? TTails::leftEnabled
-                                                              : TTails::unknown);
+        TTails tails = enabled == TRegistryAnswer::yes ? TTails::leftEnabled : TTails::unknown;
+        summary_.numericTails(tails);
+        log_.numericTails(tails);
+        saveLog();
         return;
     }
     // A failed import has been reported as an error: that is how it shows here.
     bool errorBefore = errorShown_;
     askEnableNumericTails();
-    if (given_.command(TStep::enableNumericTails) != cmYes)
-        summary_.numericTails(TTails::leftDisabled);
-    else
-        summary_.numericTails(errorShown_ && !errorBefore ? TTails::updateFailed
-                                                          : TTails::enabledAgain);
+    TTails tails = given_.command(TStep::enableNumericTails) != cmYes ? TTails::leftDisabled
+                   : errorShown_ && !errorBefore                   ? TTails::updateFailed
+                                                                   : TTails::enabledAgain;
+    summary_.numericTails(tails);
+    log_.numericTails(tails);
+    saveLog();
+}
+
+void TInstallerApp::saveLog() {
+    std::string error;
+    if (!log_.save(error))
+        notes_.push_back(std::string("could not write ") + installLogName + ": " + error);
 }
 
 TExtractionCount TInstallerApp::countExtraction(const char* installDir, const char* packagesDir,
                                                 size_t& archives) {
     archives = 0;
+    fates_.clear();
+    made_.clear();
     std::optional<std::string> target = dos::toHostPath(installDir);
     std::optional<std::string> packages = dos::toHostPath(packagesDir);
     if (!target || !packages) return {};
-    return ::countExtraction(*target, *packages, archives);
+    std::vector<std::string> folderEntries;
+    std::vector<TPackedFile> files = packedFiles(*packages, archives, &folderEntries);
+    fates_ = classifyAgainstFolder(*target, files);
+    made_ = foldersToMake(*target, files, folderEntries);
+    return countFates(fates_);
 }
 
 void TInstallerApp::fatalError(const char* format) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/answers.h"
+#include "app/install_logger.h"
 #include "app/run_summary.h"
 #include "steps/steps.h"
 #include "tv/program.h"
@@ -131,6 +132,12 @@ private:
     bool errorShown_ = false;
     std::vector<std::string> notes_;
     TRunSummary summary_;
+    // KIRNEX.LOG, saved after the extraction and after each step that adds to it.
+    TInstallLogger log_;
+    void saveLog();
+    // Counted before unzip ran, for the log.
+    std::vector<TPackedFileFate> fates_;
+    std::vector<std::string> made_;
     // The Question's Yes ends the process inside the step: its line stands
     // provisionally until the exit code tells how it went.
     bool disablePending_ = false;

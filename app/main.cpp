@@ -4,7 +4,8 @@
 // without their dialogs, --silent runs without a terminal at all, --dry-run
 // says what such a run would do and changes nothing, --record FILE writes the
 // answers given, --plain asks the steps as lines (also when the terminal
-// cannot place the cursor); any other argument is an unknown option,
+// cannot place the cursor); --uninstall [DIR] takes KAVRO away again as
+// DIR/KIRNEX.LOG lists it; any other argument is an unknown option,
 // reported before the terminal is touched.
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "app/dos_seams.h"
 #include "app/dry_run.h"
 #include "app/installer_app.h"
+#include "app/uninstall_app.h"
 #include "app/usage.h"
 #include "dos/drives.h"
 #include "tv/line_driver.h"
@@ -87,6 +89,74 @@ void holdStandardStreams() {
         }
 }
 
+// The two drivers, made on first use and kept to the end of the process.
+TTerminalDriver& terminalDriver() {
+    static TTerminalDriver terminal;
+    return terminal;
+}
+TSilentDriver& silentDriver() {
+    static TSilentDriver silent("kirnex: ");
+    return silent;
+}
+
+// The line mode: asked for, or the terminal type cannot place the cursor
+// (unset, "dumb", unknown to terminfo). A type that was named is said to be of
+// no use, so that a typo does not go unnoticed.
+bool linesWanted(const TArguments& arguments, const TProcessSettings& settings) {
+    std::string noScreen;
+    bool plain =
+        arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen);
+    if (plain && !arguments.plain && !settings.terminal.term.empty() &&
+        settings.terminal.term != "dumb")
+        std::fprintf(stderr, "kirnex: %s The questions are asked as lines.\n", noScreen.c_str());
+    return plain;
+}
+
+// The line mode's prompt and driver, made on first use and kept to the end of
+// the process.
+TLinePrompt& linePrompt(const TProcessSettings& settings) {
+    static TLinePrompt prompt(stdin, stdout, lineWidth(settings.columns));
+    return prompt;
+}
+TLineDriver& lineDriver(TLinePrompt& prompt) {
+    static TLineDriver lines(prompt, "kirnex: ");
+    return lines;
+}
+
+// The way back: --dry-run lists, --silent removes without a screen, --plain
+// (or a terminal that cannot place the cursor) asks its question as a line,
+// else the dialogs. Never returns.
+int uninstall(const TArguments& arguments) {
+    TProcessSettings settings = readEnvironment();
+    dos::configure(settings.environment);
+    connectViewsToDos();
+    TScreen::setDriver(&silentDriver());
+    if (arguments.dryRun) uninstallDryRun(arguments.uninstallDir, stdout, stderr);
+    TUninstallOptions options;
+    options.dir = arguments.uninstallDir;
+    options.silent = arguments.silent;
+    if (!options.silent && linesWanted(arguments, settings)) {
+        TLinePrompt& prompt = linePrompt(settings);
+        TScreen::setDriver(&lineDriver(prompt));
+        options.ask = [&prompt](TGroup*, const std::string& text) -> ushort {
+            static const char* const choices[] = {"~R~emove", "~C~ancel"};
+            prompt.heading("Remove KAVRO");
+            prompt.say(text);
+            std::optional<size_t> choice = prompt.choose(choices, 0);
+            return choice && *choice == 0 ? cmOK : cmCancel;
+        };
+    } else if (!options.silent) {
+        std::string error;
+        if (!terminalDriver().open(settings.terminal, error)) {
+            std::fprintf(stderr, "kirnex: %s\n", error.c_str());
+            return 3;
+        }
+        TScreen::setDriver(&terminalDriver());
+    }
+    new TUninstallApp(std::move(options)); // ends the process itself
+    std::abort();
+}
+
 } // namespace
 
 int main(int argc, char** argv, char**) {
@@ -104,6 +174,7 @@ int main(int argc, char** argv, char**) {
         std::fprintf(stderr, "kirnex: %s\n", arguments.error.c_str());
         return 3;
     }
+    if (arguments.uninstall) return uninstall(arguments);
     TRunOptions options;
     options.silent = arguments.silent;
     options.recordFile = arguments.recordFile;
@@ -124,30 +195,20 @@ int main(int argc, char** argv, char**) {
         return 3;
     }
     connectViewsToDos();
-    static TTerminalDriver terminal;
-    static TSilentDriver silent("kirnex: ");
+    TTerminalDriver& terminal = terminalDriver();
+    TSilentDriver& silent = silentDriver();
     if (arguments.dryRun) {
         // Nothing is changed and no record is written.
         TScreen::setDriver(&silent);
         dryRun(options.answers, stdout, stderr);
     }
-    // The line mode: asked for, or the terminal type cannot place the cursor
-    // (unset, "dumb", unknown to terminfo). A type that was named is said to
-    // be of no use, so that a typo does not go unnoticed.
-    std::string noScreen;
-    bool plain = !options.silent &&
-                 (arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen));
-    if (plain && !arguments.plain && !settings.terminal.term.empty() &&
-        settings.terminal.term != "dumb")
-        std::fprintf(stderr, "kirnex: %s The questions are asked as lines.\n", noScreen.c_str());
-    static TLinePrompt prompt(stdin, stdout, lineWidth(settings.columns));
-    static TLineDriver lines(prompt, "kirnex: ");
     if (options.silent) {
         TScreen::setDriver(&silent);
-    } else if (plain) {
+    } else if (linesWanted(arguments, settings)) {
+        TLinePrompt& prompt = linePrompt(settings);
         options.plain = &prompt;
         options.editor = settings.editor;
-        TScreen::setDriver(&lines);
+        TScreen::setDriver(&lineDriver(prompt));
     } else {
         if (!terminal.open(settings.terminal, error)) {
             std::fprintf(stderr, "kirnex: %s\n", error.c_str());

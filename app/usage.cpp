@@ -9,6 +9,7 @@
 const char* usageText() {
     return R"(Usage: kirnex [--plain] [--answers FILE [--silent]] [--record FILE]
        kirnex --answers FILE --dry-run
+       kirnex --uninstall [DIR] [--plain | --silent | --dry-run]
        kirnex -h | --help | --version
 
 Kirnex, the KAVRO installer: a full-screen wizard that asks for an
@@ -45,6 +46,17 @@ Options:
                   a line for each reason when it would not.
   --record FILE   write the answers given in this run to FILE (mode 0600)
                   when it ends, as an answers file.
+  --uninstall [DIR]
+                  remove KAVRO from DIR (a DOS path, default C:/KAVRO) as
+                  DIR/KIRNEX.LOG lists it: a dialog says what will go, with
+                  Remove and Cancel. Files changed since the installation,
+                  files that were there before it and files it did not put
+                  there stay and are listed; the KAVRO lines leave
+                  C:/autoexec.bat only as they were added (the file before
+                  is kept as c:/autoexec.zqb); numeric tails stay as they
+                  are. With --silent: no dialogs, only lines; with
+                  --plain: the question as a line; with --dry-run: only
+                  the list, nothing changed.
   -h, --help      print this text.   --version  print the version.
 
 An answers file: "key = value" lines, '#' starts a comment line, blanks around
@@ -80,6 +92,11 @@ Environment:
   COLUMNS             --plain: the width texts are wrapped to when the terminal
                       tells none (default 80).
 
+Every run that extracts the archives writes KIRNEX.LOG in the installation
+directory: the files it put there (size, CRC-32, new or replacing a file),
+the folders it made, the lines it added to C:/autoexec.bat, what it did to
+numeric tails. A rerun adds to it, and leaves it alone when it changed nothing.
+
 A run with --answers ends with a summary on standard output: a line for each
 step that ran, then "kirnex: changes made" or "kirnex: nothing changed" (a
 dry run: "kirnex: changes would be made" or "kirnex: nothing would change").
@@ -92,6 +109,9 @@ Exit status:
   3  a fatal error, shown in a message box (also: no terminal and no --plain,
      an unknown option, a faulty answers file); or an error was shown and the
      installation went on to its end; with --dry-run: the run would fail
+With --uninstall: 0 everything was removed, 2 cancelled, 3 something stayed
+or could not be removed (said in a line each), or DIR/KIRNEX.LOG is missing
+or wrong (nothing removed).
 )";
 }
 
@@ -123,6 +143,7 @@ const TOption options[] = {
     {"--silent", nullptr, false, [](TArguments& a, const char*) { a.silent = true; }},
     {"--dry-run", nullptr, false, [](TArguments& a, const char*) { a.dryRun = true; }},
     {"--plain", nullptr, false, [](TArguments& a, const char*) { a.plain = true; }},
+    {"--uninstall", nullptr, false, [](TArguments& a, const char*) { a.uninstall = true; }},
 };
 
 const TOption* findOption(const char* argument) {
@@ -148,6 +169,10 @@ TArguments parseArguments(int argc, const char* const* argv) {
                      std::string("unknown option '") + argv[i] + "' (see kirnex --help)");
         } else if (!option->takesValue) {
             option->apply(arguments, nullptr);
+            // The folder is optional: a word after --uninstall that is no option is it.
+            if (std::strcmp(option->name, "--uninstall") == 0 && i + 1 < argc &&
+                argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
+                arguments.uninstallDir = argv[++i];
         } else if (i + 1 < argc && argv[i + 1][0] == '-') {
             // Most likely an option after a forgotten file name ("--record
             // --silent"), left to be read as one; a file named so is ./-NAME.
@@ -159,6 +184,11 @@ TArguments parseArguments(int argc, const char* const* argv) {
             failOnce(arguments, std::string(option->name) + " needs a file (see kirnex --help)");
         }
     }
+    if (arguments.uninstall && (!arguments.answersFile.empty() || !arguments.recordFile.empty()))
+        failOnce(arguments, "--uninstall takes no --answers or --record (see kirnex --help)");
+    if (arguments.uninstall && arguments.silent && arguments.dryRun)
+        failOnce(arguments, "--uninstall takes --silent or --dry-run, not both");
+    if (arguments.uninstall) return arguments;
     if (arguments.silent && arguments.answersFile.empty())
         failOnce(arguments, "--silent needs --answers FILE (see kirnex --help)");
     if (arguments.dryRun && arguments.answersFile.empty())

@@ -20,7 +20,31 @@ std::string lastLine(const std::string& text) {
     return text.substr(start, end + 1 - start);
 }
 
+// len + 4 columns wide, centred; rows 8 to 12 whatever the screen height;
+// drawn once, complete, before the work starts.
+TDialog* buildWaitWindow(TGroup* desktop, const char* message) {
+    int w = desktop->getExtent().b.x;
+    int len = tv::text::width(message);
+    auto* wait = new TDialog(TRect((w - len - 4) / 2, 8, (w + len + 4) / 2, 13), "Please Wait");
+    wait->insert(new TStaticText(TRect(2, 2, len + 2, 3), message));
+    desktop->lock();
+    desktop->insert(wait);
+    desktop->unlock();
+    return wait;
+}
+
 } // namespace
+
+TDialog* openWaitWindow(TGroup* desktop, const char* message) {
+    if (TScreen::driver && TScreen::driver->sayLine(message, TLineKind::progress)) return nullptr;
+    return buildWaitWindow(desktop, message);
+}
+
+void closeWaitWindow(TGroup* desktop, TDialog* wait) {
+    if (!wait) return;
+    desktop->remove(wait);
+    TObject::destroy(wait);
+}
 
 int runCommand(TGroup* desktop, const char* commandLine, const char* message,
                std::string* errorLine) {
@@ -37,16 +61,7 @@ int runCommand(TGroup* desktop, const char* commandLine, const char* message,
         errno = savedErrno;
         return result;
     }
-    int w = desktop->getExtent().b.x;
-    int len = tv::text::width(message);
-    // len + 4 columns wide, centred; rows 8 to 12 whatever the screen height.
-    auto* wait = new TDialog(TRect((w - len - 4) / 2, 8, (w + len + 4) / 2, 13), "Please Wait");
-    wait->insert(new TStaticText(TRect(2, 2, len + 2, 3), message));
-
-    // Drawn once, complete, before the child starts.
-    desktop->lock();
-    desktop->insert(wait);
-    desktop->unlock();
+    TDialog* wait = buildWaitWindow(desktop, message);
 
     TEventQueue::suspend();
     std::string errors;
@@ -54,8 +69,7 @@ int runCommand(TGroup* desktop, const char* commandLine, const char* message,
     int savedErrno = errno;
     TEventQueue::resume();
 
-    desktop->remove(wait);
-    TObject::destroy(wait);
+    closeWaitWindow(desktop, wait);
     if (errorLine) *errorLine = lastLine(errors);
     // The caller reports a failed start with strerror(errno).
     errno = savedErrno;

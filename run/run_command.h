@@ -5,6 +5,14 @@
 #include <string>
 
 class TGroup;
+class TDialog;
+
+// The "Please Wait" window alone, for work done in-process: drawn at once,
+// complete, on `desktop` (len + 4 columns wide, centred, rows 8 to 12), not
+// run modally. Without a screen the message is a line of progress and
+// nothing is built (nullptr). closeWaitWindow removes and destroys it.
+TDialog* openWaitWindow(TGroup* desktop, const char* message);
+void closeWaitWindow(TGroup* desktop, TDialog* wait);
 
 // Runs a command line (the platform's shell-free system) while a window titled
 // "Please Wait" shows `message` on `desktop`, rows 8 to 12, centred. Event

@@ -123,3 +123,17 @@ TEST(RunCommand, ProgramsComplaintsStayOffTheScreenAndTheirLastLineIsKept) {
     }
     dos::setProgramDirectory("");
 }
+
+TEST(RunCommand, TheWaitWindowAloneLooksTheSameAndGoes) {
+    THeadlessApp ui(80, 25);
+    TDialog* wait = openWaitWindow(TProgram::deskTop, "Removing KAVRO...");
+    ASSERT_NE(wait, nullptr);
+    // Drawn at once, without a flush of the caller's: 17 letters, 21 columns, centred.
+    EXPECT_EQ(ui.driver.find("╔"), TPoint(29, 8));
+    EXPECT_EQ(ui.driver.find("╝"), TPoint(49, 12));
+    EXPECT_EQ(ui.driver.find("Removing KAVRO..."), TPoint(31, 10));
+    EXPECT_NE(ui.driver.find("Please Wait"), TPoint(-1, -1));
+    closeWaitWindow(TProgram::deskTop, wait);
+    TScreen::flush();
+    EXPECT_EQ(ui.driver.find("Please Wait"), TPoint(-1, -1));
+}

@@ -12,6 +12,7 @@
 #include "app/dos_seams.h"
 #include "app/installer_app.h"
 #include "dos/command_line.h"
+#include "dos/drives.h"
 #include "dos/system.h"
 #include "tv/dir_list_box.h"
 #include "tv/screen.h"
@@ -25,6 +26,34 @@ InstallerFixture::~InstallerFixture() {
     TScreen::setDriver(nullptr);
     TDirListBox::setDirSource({});
 }
+
+namespace {
+
+// Runs the system's unzip with the words of an unzip command line, drive
+// paths made host paths; unzip expands the pattern itself.
+bool extractForReal(const std::vector<std::string>& words) {
+    std::vector<std::string> argv = {"unzip", "-qq"};
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::optional<std::string> host =
+            dos::isDrivePath(words[i]) ? dos::toHostPath(words[i]) : words[i];
+        if (!host) return false;
+        argv.push_back(*host);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp("unzip", args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) <= 1;
+}
+
+} // namespace
 
 void InstallerFixture::fakePrograms(Programs programs) {
     std::string log = root + "/commands.txt";
@@ -42,6 +71,7 @@ void InstallerFixture::fakePrograms(Programs programs) {
                 return -1;
             }
             if (errors) *errors = programs.unzipErrors;
+            if (programs.unzipExtracts && !extractForReal(w)) return 9;
             size_t run = std::min((*unzipRuns)++, programs.unzipCodes.size() - 1);
             return programs.unzipCodes[run];
         }

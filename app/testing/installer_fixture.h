@@ -31,6 +31,9 @@ public:
         std::vector<int> unzipCodes{0};
         int unzipErrno = 0;
         std::string unzipErrors; // what unzip writes to its standard error
+        // unzip really extracts (the system's unzip on the drives' host paths)
+        // before it answers with its code.
+        bool unzipExtracts = false;
         bool numericTailsEnabled = true;
         int regeditErrno = 0;
         int exportCode = 0, importCode = 0;

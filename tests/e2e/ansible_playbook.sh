@@ -5,6 +5,10 @@
 # three and leaves KAVRO and one KAVRO block on each drive C:; the second run
 # changes nothing (changed=0 for all three); a host whose answers name a drive
 # that is not set up fails with kirnex's line while the other two succeed.
+# kavro_state: absent takes KAVRO away again: check mode changes no file; the
+# run leaves drive C: as it was but for autoexec.zqb on the two hosts left
+# alone and fails the host whose kavro.env was changed with kirnex's line;
+# a second run changes nothing.
 # Without ansible-playbook the scenario is skipped (77).
 source "$(dirname "$0")/lib.sh"
 command -v ansible-playbook >/dev/null || { echo "skipped: no ansible-playbook"; exit 77; }
@@ -42,7 +46,7 @@ PY
 
 # The inventory: host3's packages folder given as $1 (a drive letter of its
 # own in the last runs); $2, when given, makes host1 a DOS 7 machine whose
-# answers disable numeric tails.
+# answers disable numeric tails; $3, when given, is every host's kavro_state.
 write_inventory() {
     {
         echo "all:"
@@ -60,6 +64,7 @@ write_inventory() {
                 echo "      kirnex_environment: {KIRNEX_REGISTRY: $hosts/$h/state/registry.reg}"
             fi
             echo "      kirnex_answers_dir: $hosts/$h/etc"
+            [ -z "${3:-}" ] || echo "      kavro_state: $3"
         done
         echo "      kavro_packages_dir: \"$1\""
     } >"$work/inventory.yml"
@@ -157,4 +162,36 @@ grep -A2 "TASK \[Restart needed\]" "$work/play.out" | grep -qF '"msg": "restart 
     fail "restart run: no restart reported: $(cat "$work/play.out")"
 grep -qF '"NameNumericTail"=hex:00' "$hosts/host1/state/registry.reg" ||
     fail "restart run: numeric tails are not disabled in host1's registry"
+# The way back. host2's kavro.env was changed since the installation.
+printf 'SET EDITOR=vi\r\n' >>"$hosts/host2/c/KAVRO/kavro.env"
+write_inventory "A:/" "" absent
+snapshot >"$work/before"
+playbook --check && fail "check mode of the way back did not fail host2"
+snapshot >"$work/after"
+diff "$work/before" "$work/after" >"$work/diff" || fail "check mode of the way back changed files: $(cat "$work/diff")"
+[ "$(task_hosts "Remove KAVRO" changed)" = "host1 host2 host3" ] ||
+    fail "check mode of the way back: not changed on all three: $(cat "$work/play.out")"
+
+playbook && fail "the way back did not fail host2, whose kavro.env was changed"
+[ "$(task_hosts "Remove KAVRO" changed)" = "host1 host2 host3" ] ||
+    fail "the way back: Remove KAVRO did not report changed on all three: $(cat "$work/play.out")"
+for h in host1 host3; do
+    [ "$(recap_count $h failed)" = 0 ] || fail "the way back, $h: $(recap $h)"
+    [ "$(cd "$hosts/$h/c" && find . -mindepth 1 | LC_ALL=C sort | xargs)" = "./AUTOEXEC.BAT ./autoexec.zqb" ] ||
+        fail "the way back, $h: drive C: holds $(cd "$hosts/$h/c" && find . -mindepth 1 | xargs)"
+    cmp -s "$hosts/$h/c/AUTOEXEC.BAT" "$repo/demo/autoexec.bat" ||
+        fail "the way back, $h: C:/AUTOEXEC.BAT is not the file from before the installation"
+done
+grep -E '^fatal: \[host2\]' "$work/play.out" |
+    grep -qF "'kirnex: kept C:/KAVRO/kavro.env: changed since the installation'" ||
+    fail "the way back: host2 did not fail with kirnex's line: $(cat "$work/play.out")"
+[ "$(tail -c 15 "$hosts/host2/c/KAVRO/kavro.env" | tr -d '\r')" = "SET EDITOR=vi" ] ||
+    fail "the way back: host2's changed kavro.env did not stay as it was"
+
+# Again: nothing left to remove on host1 and host3, nothing changed on any.
+playbook --limit host1,host3 || fail "the second way back failed: $(cat "$work/play.out" "$work/play.err")"
+for h in host1 host3; do
+    [ "$(recap_count $h changed)" = 0 ] && [ "$(recap_count $h failed)" = 0 ] ||
+        fail "second way back, $h: $(recap $h)"
+done
 echo "ok"

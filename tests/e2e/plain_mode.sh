@@ -98,7 +98,11 @@ def files(root):
         for n in names:
             p = os.path.join(folder, n)
             with open(p, "rb") as f:
-                out[os.path.relpath(p, root)] = f.read()
+                data = f.read()
+            # The installation log says when it was written: the one line two runs differ in.
+            if n == "KIRNEX.LOG":
+                data = b"".join(l for l in data.splitlines(True) if not l.startswith(b"time "))
+            out[os.path.relpath(p, root)] = data
     return out
 
 def same_files(plain_root, answers):

@@ -40,7 +40,8 @@ set +e
 code=$?
 set -e
 [ "$code" = 0 ] || fail "the silent replay ended with $code: $(cat "$work/err")"
-diff -r "$demo/drive_c" "$fresh/drive_c" >"$work/diff" || fail "drive C: differs: $(cat "$work/diff")"
+# KIRNEX.LOG says when each run was: that line alone may differ.
+diff -r -I '^time ' "$demo/drive_c" "$fresh/drive_c" >"$work/diff" || fail "drive C: differs: $(cat "$work/diff")"
 [ "$(cat "$work/out")" = "Changes have been saved to autoexec.bat. Your old autoexec.bat file is saved as autoexec.zqb
 kirnex: created the installation folder C:/KV2
 kirnex: extracted 6 files of 3 archives in A:/ into C:/KV2: 6 new, 0 changed, 0 unchanged

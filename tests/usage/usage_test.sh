@@ -83,6 +83,23 @@ assert code == 3, code
 assert out == b"kirnex: unknown option '--bogus' (see kirnex --help)\r\n", out
 PY
 
+# --uninstall: its folder is optional; it takes no answers, and not both
+# --silent and --dry-run. A folder without a log: nothing removed, status 3.
+for case in "--uninstall --answers a.txt|kirnex: --uninstall takes no --answers or --record (see kirnex --help)" \
+    "--uninstall --silent --dry-run|kirnex: --uninstall takes --silent or --dry-run, not both" \
+    "--uninstall $work_err.none --dry-run|kirnex: $work_err.none has no KIRNEX.LOG: nothing was removed." \
+    "--dry-run --uninstall|kirnex: C:/KAVRO has no KIRNEX.LOG: nothing was removed."; do
+    set +e
+    read -ra argv <<<"${case%%|*}"
+    out=$(env -i HOME="$(dirname "$work_err")" KIRNEX_DRIVE_C="$(dirname "$work_err")" \
+        "$kirnex" "${argv[@]}" 2>"$work_err" </dev/null)
+    code=$?
+    set -e
+    [ "$code" = 3 ] || fail "'${case%%|*}': exit code $code, expected 3"
+    [ -z "$out" ] || fail "'${case%%|*}': wrote to standard output: $out"
+    [ "$(cat "$work_err")" = "${case#*|}" ] || fail "'${case%%|*}': standard error says: $(cat "$work_err")"
+done
+
 for name in $(grep -oE '\b(KIRNEX_[A-Z_]+|TMPDIR|ESCDELAY)\b' <<<"$help" | sort -u); do
     grep -q "$name" "$manpage" || fail "the manual page does not name $name"
 done
