@@ -174,7 +174,7 @@ ushort TInstallerApp::answerStep(TStep step, const std::function<ushort()>& runD
 
 void TInstallerApp::welcome() {
     // Without a screen, Welcome takes its default: there is nobody to greet.
-    exitIfCancelled(answerStep(TStep::welcome, [this] {
+    exitIfCancelled(answerStep(TStep::welcome, [] {
         TDialog* d = makeWelcomeDialog();
         ushort command = deskTop->execView(d);
         TObject::destroy(d);
@@ -297,8 +297,8 @@ void TInstallerApp::enableNumericTailsStep() {
     bool errorBefore = errorShown_;
     askEnableNumericTails();
     TTails tails = given_.command(TStep::enableNumericTails) != cmYes ? TTails::leftDisabled
-                   : errorShown_ && !errorBefore                   ? TTails::updateFailed
-                                                                   : TTails::enabledAgain;
+                   : errorShown_ && !errorBefore                      ? TTails::updateFailed
+                                                                      : TTails::enabledAgain;
     summary_.numericTails(tails);
     log_.numericTails(tails);
     saveLog();

@@ -104,8 +104,7 @@ TSilentDriver& silentDriver() {
 // no use, so that a typo does not go unnoticed.
 bool linesWanted(const TArguments& arguments, const TProcessSettings& settings) {
     std::string noScreen;
-    bool plain =
-        arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen);
+    bool plain = arguments.plain || !TTerminfo::placesCursor(settings.terminal.term, 1, noScreen);
     if (plain && !arguments.plain && !settings.terminal.term.empty() &&
         settings.terminal.term != "dumb")
         std::fprintf(stderr, "kirnex: %s The questions are asked as lines.\n", noScreen.c_str());

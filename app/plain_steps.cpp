@@ -101,7 +101,7 @@ bool TPlainSteps::listFolders(const std::string& path) {
     prompt_.say("Folders in " + path + ":");
     bool slash = path.back() == '/' || path.back() == '\\';
     for (const std::string& name : names)
-        prompt_.sayVerbatim("  " + path + (slash ? "" : "/") + name);
+        prompt_.sayVerbatim(std::string("  ").append(path).append(slash ? "" : "/").append(name));
     return true;
 }
 

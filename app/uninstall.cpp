@@ -155,7 +155,7 @@ void TUninstall::listForeign(int fd, const std::string& relative) {
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::string path = relative.empty() ? name : relative + "/" + name;
+        std::string path = relative.empty() ? name : std::string(relative).append("/").append(name);
         if (relative.empty() && name == installLogName) continue;
         if (logged.count(path)) continue;
         struct stat st {};
@@ -199,7 +199,8 @@ void TUninstall::planFolders() {
         while (dirent* entry = ::readdir(folder)) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
-            std::string path = relative.empty() ? name : relative + "/" + name;
+            std::string path =
+                relative.empty() ? name : std::string(relative).append("/").append(name);
             if (!going.count(path) && !(relative.empty() && name == installLogName)) empty = false;
         }
         ::closedir(folder);

@@ -111,7 +111,8 @@ std::vector<std::string> foldersToMake(const std::string& hostFolder,
     std::vector<std::string> missing;
     for (const std::string& folder : wanted) {
         struct stat st {};
-        if (::lstat((hostFolder + "/" + folder).c_str(), &st) != 0 && errno == ENOENT)
+        if (::lstat(std::string(hostFolder).append("/").append(folder).c_str(), &st) != 0 &&
+            errno == ENOENT)
             missing.push_back(folder);
     }
     return missing;

@@ -201,7 +201,8 @@ void TInstallLog::addExtraction(const std::string& hostFolder,
     std::set<std::string> all(folders.begin(), folders.end());
     for (const std::string& folder : made) {
         struct stat st {};
-        if (staysBelow(folder) && ::lstat((hostFolder + "/" + folder).c_str(), &st) == 0 &&
+        if (staysBelow(folder) &&
+            ::lstat(std::string(hostFolder).append("/").append(folder).c_str(), &st) == 0 &&
             S_ISDIR(st.st_mode))
             all.insert(folder);
     }
