@@ -50,13 +50,20 @@ for f in kirnex regedit; do
     readelf -S "$dir/$f" | grep "\.symtab" >/dev/null && fail "$f is not stripped"
 done
 
-# Every library the programs need comes from a package that Depends names.
+# Every library the programs need comes from a package that Depends names:
+# those they link, and libzip, which the installer opens when it first reads
+# an archive (and no longer links: that kept its memory small).
 # (Every reader below reads its input whole: with pipefail, a writer cut off
 # early by SIGPIPE would fail the pipeline.)
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -qw unzip <<<"$depends" || fail "Depends does not name unzip: $depends"
+dynamic=$(readelf -d "$dir/kirnex")
+grep -q 'NEEDED.*\[libzip\.' <<<"$dynamic" && fail "kirnex links libzip at start-up"
+grep -aq 'libzip\.so\.4' "$dir/kirnex" || fail "kirnex does not name libzip.so.4 to open"
 for f in kirnex regedit; do
-    for lib in $(readelf -d "$dir/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    opened=
+    [ "$f" = kirnex ] && opened=libzip.so.4
+    for lib in $(readelf -d "$dir/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') $opened; do
         path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }')
         [ -n "$path" ] || fail "$f needs $lib, which this machine does not have"
         pkg=$(dpkg -S "$path" 2>/dev/null | sed -n 1p | cut -d: -f1) ||
