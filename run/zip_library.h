@@ -1,10 +1,12 @@
-// libzip, loaded the first time an archive's directory is read rather than
-// when the installer starts: it brings OpenSSL's libcrypto and libbz2 along,
-// which would make the Welcome dialog's resident memory a third larger.
+// libzip and zlib, loaded the first time an archive's directory is read or a
+// file's CRC-32 is taken rather than when the installer starts: libzip brings
+// OpenSSL's libcrypto and libbz2 along, which would make the Welcome dialog's
+// resident memory a half larger, and zlib alone adds a few per cent.
 #pragma once
 
 #include <string>
 #include <zip.h>
+#include <zlib.h>
 
 // The libzip functions the archive reader calls, with their types from <zip.h>.
 struct TZipLibrary {
@@ -30,3 +32,7 @@ const TZipLibrary* zipLibrary(std::string* error);
 // A seam for tests: the file the next load opens in place of libzip's; an
 // empty name gives the default back. Drops a table already loaded.
 void setZipLibraryFile(const std::string& file);
+
+// zlib's crc32, loaded on the first call and kept; nullptr when zlib or the
+// function is missing, with *error saying so as zipLibrary does.
+decltype(&::crc32) zlibCrc32(std::string* error);
