@@ -7,15 +7,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
+
+#include "run/zip_library.h"
 
 namespace {
 
-std::string zipErrorText(int code) {
+std::string zipErrorText(const TZipLibrary& zip, int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    zip.error_init_with_code(&error, code);
+    std::string text = zip.error_strerror(&error);
+    zip.error_fini(&error);
     return text;
 }
 
@@ -23,10 +24,11 @@ std::string cannotRead(const std::string& why) {
     return "cannot be read: " + why;
 }
 
-TArchiveEntry::Kind kindOf(zip_t* archive, zip_uint64_t index, const std::string& name) {
+TArchiveEntry::Kind kindOf(const TZipLibrary& zip, zip_t* archive, zip_uint64_t index,
+                           const std::string& name) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0) {
+    if (zip.file_get_external_attributes(archive, index, 0, &system, &attributes) == 0) {
         // unzip takes a Unix file type from the upper half on more hosts than
         // Unix, so whatever system made the entry, a type there counts.
         mode_t mode = mode_t(attributes >> 16);
@@ -83,31 +85,38 @@ TArchiveDirectory readArchiveDirectory(const std::string& hostPath) {
     }
     ::fcntl(fd, F_SETFL, 0);
 
-    int code = 0;
-    zip_t* archive = zip_fdopen(fd, 0, &code);
-    if (!archive) {
-        ::close(fd); // still ours when zip_fdopen fails
-        directory.error = cannotRead(zipErrorText(code));
+    std::string loadError;
+    const TZipLibrary* zip = zipLibrary(&loadError);
+    if (!zip) {
+        ::close(fd);
+        directory.error = cannotRead(loadError);
         return directory;
     }
-    zip_int64_t count = zip_get_num_entries(archive, 0);
+    int code = 0;
+    zip_t* archive = zip->fdopen(fd, 0, &code);
+    if (!archive) {
+        ::close(fd); // still ours when zip_fdopen fails
+        directory.error = cannotRead(zipErrorText(*zip, code));
+        return directory;
+    }
+    zip_int64_t count = zip->get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t entryStat;
-        zip_stat_init(&entryStat);
-        const char* name = zip_get_name(archive, zip_uint64_t(i), 0);
-        if (!name || zip_stat_index(archive, zip_uint64_t(i), 0, &entryStat) != 0) {
-            directory.error = cannotRead(zip_strerror(archive));
+        zip->stat_init(&entryStat);
+        const char* name = zip->get_name(archive, zip_uint64_t(i), 0);
+        if (!name || zip->stat_index(archive, zip_uint64_t(i), 0, &entryStat) != 0) {
+            directory.error = cannotRead(zip->strerror(archive));
             directory.entries.clear();
             break;
         }
         TArchiveEntry entry;
         entry.name = name;
-        entry.kind = kindOf(archive, zip_uint64_t(i), entry.name);
+        entry.kind = kindOf(*zip, archive, zip_uint64_t(i), entry.name);
         entry.size = (entryStat.valid & ZIP_STAT_SIZE) ? entryStat.size : 0;
         entry.crc32 = (entryStat.valid & ZIP_STAT_CRC) ? entryStat.crc : 0;
         directory.entries.push_back(std::move(entry));
     }
-    zip_discard(archive); // read only: nothing to write back; closes fd
+    zip->discard(archive); // read only: nothing to write back; closes fd
     return directory;
 }
 

@@ -28,6 +28,8 @@ struct TArchiveDirectory {
 // Reads the directory of the archive at hostPath (symlinks to it followed, as
 // unzip follows them). Only a regular file is opened, and never in a way that
 // waits: a FIFO or a device under an archive's name is refused, not read.
+// libzip is loaded on the first read (zip_library.h); when it cannot be, the
+// error says why: "cannot be read: libzip.so.4 could not be loaded: ...".
 TArchiveDirectory readArchiveDirectory(const std::string& hostPath);
 
 // The names that unzip's `*.zip` matches in hostFolder, sorted bytewise: names

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/testing/make_zip.h"
+#include "run/zip_library.h"
 #include "safefile/testing/files.h"
 #include "safefile/testing/temp_folder.h"
 
@@ -135,4 +136,33 @@ TEST(ArchiveDirectory, ListsWhatUnzipsPatternMatches) {
     expected = {"[x].zip", "a.zip", "dir.zip", "e f.zip", "z.zip", "zz.zip"};
     EXPECT_EQ(listArchives(packages), expected);
     EXPECT_TRUE(listArchives(dir / "none").empty());
+}
+
+// libzip is opened on the first read: when it cannot be, each archive is
+// refused with the reason, and nothing is read with half a library.
+TEST(ArchiveDirectory, RefusedWhenLibzipCannotBeLoaded) {
+    safefile::testing::TempFolder dir;
+    ASSERT_TRUE(makeZip(dir / "a.zip", {{"a", "b"}}));
+    struct {
+        const char* file;
+        const char* problem;
+    } cases[] = {
+        {"libkirnex-none.so.1", "cannot be read: libkirnex-none.so.1 could not be loaded: cannot "
+                                "open shared object file: No such file or directory"},
+        // There, but not libzip: the first function looked up is missing.
+        {"libz.so.1", "cannot be read: libz.so.1 could not be loaded: it has no function "
+                      "zip_error_init_with_code"},
+    };
+    struct Restore {
+        ~Restore() { setZipLibraryFile(""); }
+    } restore;
+    ASSERT_EQ(archiveProblem(dir / "a.zip"), ""); // loaded once already
+    for (const auto& c : cases) {
+        setZipLibraryFile(c.file);
+        EXPECT_EQ(archiveProblem(dir / "a.zip"), c.problem) << c.file;
+        // Tried again on the next read, not remembered as loaded.
+        EXPECT_EQ(readArchiveDirectory(dir / "a.zip").error, c.problem) << c.file;
+    }
+    setZipLibraryFile("");
+    EXPECT_EQ(archiveProblem(dir / "a.zip"), "");
 }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "run/archive_directory.h"
+#include "run/zip_library.h"
 
 bool fileCrc32(const std::string& hostPath, uint32_t& crc) {
     // O_NONBLOCK: a pipe put in a file's place must not hang the count.
@@ -21,14 +21,20 @@ bool fileCrc32(const std::string& hostPath, uint32_t& crc) {
 }
 
 bool fdCrc32(int fd, uint32_t& crc) {
-    uLong sum = ::crc32(0L, Z_NULL, 0);
+    std::string loadError;
+    auto crc32 = zlibCrc32(&loadError);
+    if (!crc32) {
+        errno = ELIBACC; // what a caller's strerror(errno) can say of it
+        return false;
+    }
+    uLong sum = crc32(0L, Z_NULL, 0);
     unsigned char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        sum = ::crc32(sum, buffer, uInt(n));
+        sum = crc32(sum, buffer, uInt(n));
     }
     crc = uint32_t(sum);
     return true;

@@ -50,13 +50,22 @@ for f in kirnex regedit; do
     readelf -S "$dir/$f" | grep "\.symtab" >/dev/null && fail "$f is not stripped"
 done
 
-# Every library the programs need comes from a package that Depends names.
+# Every library the programs need comes from a package that Depends names:
+# those they link, and libzip and zlib, which the installer opens when it
+# first reads an archive or sums a file (not linked: that keeps its memory small).
 # (Every reader below reads its input whole: with pipefail, a writer cut off
 # early by SIGPIPE would fail the pipeline.)
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -qw unzip <<<"$depends" || fail "Depends does not name unzip: $depends"
+dynamic=$(readelf -d "$dir/kirnex")
+grep -Eq 'NEEDED.*\[lib(zip|z)\.' <<<"$dynamic" && fail "kirnex links libzip or zlib at start-up"
+for lib in libzip.so.4 libz.so.1; do
+    grep -aqF "$lib" "$dir/kirnex" || fail "kirnex does not name $lib to open"
+done
 for f in kirnex regedit; do
-    for lib in $(readelf -d "$dir/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    opened=
+    [ "$f" = kirnex ] && opened="libzip.so.4 libz.so.1"
+    for lib in $(readelf -d "$dir/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') $opened; do
         path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }')
         [ -n "$path" ] || fail "$f needs $lib, which this machine does not have"
         pkg=$(dpkg -S "$path" 2>/dev/null | sed -n 1p | cut -d: -f1) ||
