@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -205,11 +206,10 @@ TEST_F(Answers, LoadReadsARegularFileOnlyAndNeverWaits) {
     for (const auto& c : cases) {
         // A safety bound, not the result: a load blocked on the pipe would be let go by a
         // writer coming and going, and the test then fails below instead of hanging.
-        std::atomic<bool> done{false}, rescued{false};
-        std::thread guard([&] {
-            for (int waited = 0; !done && waited < 10000; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (done) return;
+        std::promise<void> finished;
+        std::atomic<bool> rescued{false};
+        std::thread guard([&, ended = finished.get_future()] {
+            if (ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return;
             rescued = true;
             int fd = ::open((dir + "/pipe").c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
@@ -217,7 +217,7 @@ TEST_F(Answers, LoadReadsARegularFileOnlyAndNeverWaits) {
         TAnswers a;
         std::string error;
         bool loaded = a.load(c.file, true, error);
-        done = true;
+        finished.set_value();
         guard.join();
         EXPECT_FALSE(rescued) << c.file << ": the load waited on the pipe";
         EXPECT_EQ(loaded, c.error.empty()) << c.file;

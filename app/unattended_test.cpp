@@ -270,10 +270,10 @@ TEST_F(Unattended, RecordingHoldsTheAnswersGivenWhateverTheEnd) {
 
 TEST_F(Unattended, SummaryCountsTheArchivesFilesAndARerunChangesNothing) {
     f.fakePrograms();
-    ASSERT_TRUE(InstallerFixture::makeZip(
+    ASSERT_TRUE(run::test::makeZip(
         f.driveA + "/a.zip", {{"bin/", ""}, {"bin/kv.exe", "tool"}, {"kavro.env", "KAVRO=1"}}));
-    ASSERT_TRUE(InstallerFixture::makeZip(f.driveA + "/b.zip",
-                                          {{"doc/faq.txt", "faq"}, {"kavro.env", "KAVRO=2"}}));
+    ASSERT_TRUE(run::test::makeZip(f.driveA + "/b.zip",
+                                   {{"doc/faq.txt", "faq"}, {"kavro.env", "KAVRO=2"}}));
     fs::create_directories(f.hostPath("KAVRO/bin"));
     auto write = [&](const std::string& name, const std::string& content) {
         std::ofstream(f.hostPath(name), std::ios::binary) << content;

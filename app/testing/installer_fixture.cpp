@@ -29,6 +29,23 @@ InstallerFixture::~InstallerFixture() {
 
 namespace {
 
+// Runs a program found on PATH with argv; its exit code, or -1 when it could
+// not be run or did not end normally.
+int runProgram(std::vector<std::string> argv) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // Runs the system's unzip with the words of an unzip command line, drive
 // paths made host paths; unzip expands the pattern itself.
 bool extractForReal(const std::vector<std::string>& words) {
@@ -39,18 +56,8 @@ bool extractForReal(const std::vector<std::string>& words) {
         if (!host) return false;
         argv.push_back(*host);
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp("unzip", args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) <= 1;
+    int code = runProgram(std::move(argv));
+    return code >= 0 && code <= 1;
 }
 
 } // namespace
@@ -141,31 +148,4 @@ TAnswers InstallerFixture::answers(const std::string& text, bool silent) {
 void InstallerFixture::runInstaller(TRunOptions options) {
     new TInstallerApp(std::move(options));
     std::abort(); // the install sequence always ends the process itself
-}
-
-bool InstallerFixture::makeZip(const std::string& hostPath,
-                               const std::vector<std::pair<std::string, std::string>>& files) {
-    // Names and contents go through argv, so nothing needs quoting in the script.
-    std::vector<std::string> argv = {"python3", "-c",
-                                     "import sys, zipfile\n"
-                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                     "    for i in range(2, len(sys.argv), 2):\n"
-                                     "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
-                                     hostPath};
-    for (const auto& [name, content] : files) {
-        argv.push_back(name);
-        argv.push_back(content);
-    }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        ::execvp("python3", args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }

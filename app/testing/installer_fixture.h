@@ -53,8 +53,4 @@ public:
     // Answers for a run, from the text of an answers file; fails the test when
     // the text is refused.
     static TAnswers answers(const std::string& text, bool silent = false);
-    // Writes a zip archive of (name, content) files at a host path, with
-    // python3's zipfile; false when that failed.
-    static bool makeZip(const std::string& hostPath,
-                        const std::vector<std::pair<std::string, std::string>>& files);
 };

@@ -137,6 +137,25 @@ expect_demo_packages_extracted() {
     done
 }
 
+# From Welcome to the extraction with the keyboard: Next, the default
+# installation directory, A:/ as the packages directory; returns once "Please
+# Wait" says the archives are being extracted, with $pid the installer's and
+# $child its program named $1 (unzip, or a stand-in under another name).
+walk_to_extraction() {
+    local program=$1
+    wait_for "Welcome to KAVRO"
+    keys Enter
+    wait_for "Enter the KAVRO installation path:"
+    keys Enter
+    wait_for "Enter KAVRO packages directory:"
+    keys -l "A:/"
+    keys Enter
+    wait_for "Extracting KAVRO packages..."
+    pid=$(installer_pid)
+    child=
+    poll 10 eval 'child=$(pgrep -P "$pid" "$program")' || fail "no $program under the installer"
+}
+
 # The Update autoexec.bat dialog at the end: Save changes, then OK on its
 # message; C:/AUTOEXEC.BAT then holds the demo's file with the KAVRO lines for
 # the directory given (default C:/KAVRO), and C:/autoexec.zqb the file as it was.

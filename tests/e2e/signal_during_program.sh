@@ -21,17 +21,7 @@ for sig in TERM HUP; do
     tm new-session -d -s "$session" -x 80 -y 25 \
         "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
     tm kill-session -t "=$previous" 2>/dev/null || true
-    wait_for "Welcome to KAVRO"
-    keys Enter
-    wait_for "Enter the KAVRO installation path:"
-    keys Enter
-    wait_for "Enter KAVRO packages directory:"
-    keys -l "A:/"
-    keys Enter
-    wait_for "Extracting KAVRO packages..."
-    pid=$(installer_pid)
-    child=
-    poll 10 eval 'child=$(pgrep -P "$pid" sleep)' || fail "no program under the installer"
+    walk_to_extraction sleep
 
     kill -s "$sig" "$pid"
     expect_exit $((128 + $(kill -l "$sig")))

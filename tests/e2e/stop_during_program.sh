@@ -24,17 +24,7 @@ start_interactive_shell xterm-256color
 
 # The installer alone on its line: a list would go on past the stop.
 type_line "cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex"
-wait_for "Welcome to KAVRO"
-keys Enter
-wait_for "Enter the KAVRO installation path:"
-keys Enter
-wait_for "Enter KAVRO packages directory:"
-keys -l "A:/"
-keys Enter
-wait_for "Extracting KAVRO packages..."
-pid=$(installer_pid)
-child=
-poll 10 eval 'child=$(pgrep -P "$pid" unzip)' || fail "no unzip under the installer"
+walk_to_extraction unzip
 
 kill -TSTP -- "-$pid"
 stopped() {
