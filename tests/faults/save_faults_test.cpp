@@ -252,6 +252,12 @@ TEST(SaveFaults, LinksNeverLeadASaveAstray) {
     const std::string proposed = oldText + added("C:/KAVRO");
     const std::string refusedSame =
         "C:/autoexec.bat and c:/autoexec.zqb are the same file; nothing was saved. OK";
+    // Either save is refused alike.
+    auto batLinksToBackup = [&](const Places& p) {
+        writeFile(p.zqb, both);
+        fs::remove(p.bat);
+        fs::create_symlink("autoexec.zqb", p.bat);
+    };
     const Case cases[] = {
         {"backup name a link out of the drive",
          [](const Places& p) { fs::create_symlink(p.target, p.zqb); }, cmSaveChanges, "",
@@ -267,22 +273,10 @@ TEST(SaveFaults, LinksNeverLeadASaveAstray) {
          },
          cmSaveChanges, "", savedChanges, proposed, oldText, true, "bat", outsideText,
          "AUTOEXEC.BAT autoexec.zqb"},
-        {"autoexec.bat a link to the backup",
-         [&](const Places& p) {
-             writeFile(p.zqb, both);
-             fs::remove(p.bat);
-             fs::create_symlink("autoexec.zqb", p.bat);
-         },
-         cmSaveChanges, "", refusedSame, both, both, true, "", outsideText,
-         "AUTOEXEC.BAT autoexec.zqb"},
-        {"autoexec.bat a link to the backup",
-         [&](const Places& p) {
-             writeFile(p.zqb, both);
-             fs::remove(p.bat);
-             fs::create_symlink("autoexec.zqb", p.bat);
-         },
-         cmSaveBackup, "", refusedSame, both, both, true, "", outsideText,
-         "AUTOEXEC.BAT autoexec.zqb"},
+        {"autoexec.bat a link to the backup", batLinksToBackup, cmSaveChanges, "", refusedSame,
+         both, both, true, "", outsideText, "AUTOEXEC.BAT autoexec.zqb"},
+        {"autoexec.bat a link to the backup", batLinksToBackup, cmSaveBackup, "", refusedSame, both,
+         both, true, "", outsideText, "AUTOEXEC.BAT autoexec.zqb"},
         {"backup a link to autoexec.bat",
          [](const Places& p) { fs::create_symlink("AUTOEXEC.BAT", p.zqb); }, cmSaveChanges, "",
          savedChanges, proposed, oldText, true, "bat", outsideText, "AUTOEXEC.BAT autoexec.zqb"},
