@@ -36,13 +36,6 @@ const char* savedName(dos::SaveOutcome::File file) {
     return file == dos::SaveOutcome::copy ? backupFile : "c:/autoexec.bat";
 }
 
-// The editor's text, read around its gap.
-std::string editorText(const TFileEditor* editor) {
-    return std::string(editor->buffer, editor->curPtr) +
-           std::string(editor->buffer + editor->curPtr + editor->gapLen,
-                       editor->bufLen - editor->curPtr);
-}
-
 } // namespace
 
 std::array<TRect, 11> TAutoexecDialog::controlBounds(int w, int h) {
@@ -128,8 +121,7 @@ void TAutoexecDialog::propose(const char* installDir) {
     message(proposedEditor, evCommand, cmTextEnd, this);
     // Run again: the file holds the lines already, and adding them twice would
     // put the folder twice on PATH. The proposal is the file as it is.
-    if (currentEditor->readError().empty() &&
-        holdsAutoexecLines(editorText(currentEditor), installDir))
+    if (currentEditor->readError().empty() && holdsAutoexecLines(currentEditor->text(), installDir))
         return;
     std::string added = autoexecAddedText(installDir);
     proposedEditor->insertText(added.data(), uint(added.size()), False);
@@ -147,11 +139,11 @@ ushort TAutoexecDialog::run() {
 }
 
 std::string TAutoexecDialog::currentText() const {
-    return editorText(currentEditor);
+    return currentEditor->text();
 }
 
 std::string TAutoexecDialog::proposedText() const {
-    return editorText(proposedEditor);
+    return proposedEditor->text();
 }
 
 void TAutoexecDialog::setProposedText(std::string_view text) {
@@ -238,7 +230,7 @@ bool TAutoexecDialog::proposalIsTheFile() {
     // Writing the file over itself would change nothing but the backup, which
     // still holds the file from before the lines were added.
     if (!currentEditor->valid(cmValid) || !proposedEditor->valid(cmValid) ||
-        editorText(currentEditor) != editorText(proposedEditor))
+        currentEditor->text() != proposedEditor->text())
         return false;
     messageBox("C:/autoexec.bat already holds these lines; nothing was changed.",
                mfInformation | mfOKButton);

@@ -55,6 +55,7 @@ public:
     using TEditorBuffer::gapLen;
     using TEditorBuffer::lineCount;
     using TEditorBuffer::longestLine;
+    using TEditorBuffer::text;
 
     TEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
             TIndicator* aIndicator, uint aBufSize);

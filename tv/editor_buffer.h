@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tv/types.h"
@@ -39,6 +40,12 @@ public:
     TEditorBuffer(const TEditorBuffer&) = delete;
     TEditorBuffer& operator=(const TEditorBuffer&) = delete;
 
+    // The whole text, the bytes on both sides of the gap.
+    std::string text() const {
+        std::string whole(buffer, curPtr);
+        whole.append(buffer + curPtr + gapLen, bufLen - curPtr);
+        return whole;
+    }
     // The byte at a text position (0 <= pos < bufLen).
     char bufChar(uint pos) const { return buffer[pos < curPtr ? pos : pos + gapLen]; }
     // Lines in the text (one more than its line breaks) and the width of the

@@ -12,67 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "tv/testing/text_model.h"
+
 namespace {
 
-std::string textOf(const TEditorBuffer& b) {
-    return std::string(b.buffer, b.curPtr) +
-           std::string(b.buffer + b.curPtr + b.gapLen, b.bufLen - b.curPtr);
-}
-
-std::string visible(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else
-            out += char(c);
-    }
-    return out;
-}
-
-// ---- The model: lines of a plain string, written the plain way -------------
-
-struct Line {
-    size_t start, end; // end: where the line break (or the text) begins
-};
-
-std::vector<Line> splitLines(const std::string& t) {
-    std::vector<Line> v;
-    size_t start = 0, i = 0;
-    while (i < t.size()) {
-        if (t[i] == '\r' || t[i] == '\n') {
-            v.push_back({start, i});
-            i += (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    v.push_back({start, t.size()});
-    return v;
-}
-
-size_t columnIn(const std::string& t, size_t from, size_t to) {
-    size_t col = 0;
-    for (size_t i = from; i < to; ++i)
-        col = t[i] == '\t' ? (col / 8 + 1) * 8 : col + 1;
-    return col;
-}
-
-size_t longestOf(const std::string& t) {
-    size_t m = 0;
-    for (const Line& l : splitLines(t))
-        m = std::max(m, columnIn(t, l.start, l.end));
-    return m;
-}
+using tv::test::columnIn;
+using tv::test::Line;
+using tv::test::longestOf;
+using tv::test::splitLines;
+using tv::test::visible;
 
 // A buffer holding `text` with the gap at `gapAt`.
 void fill(TEditorBuffer& b, const std::string& text, uint gapAt) {
@@ -83,7 +31,7 @@ void fill(TEditorBuffer& b, const std::string& text, uint gapAt) {
 // Everything the buffer keeps must agree with the plain string; empty when it does.
 std::string disagreement(const TEditorBuffer& b, const std::string& t) {
     if (b.bufSize != b.bufLen + b.gapLen) return "bufSize is not bufLen + gapLen";
-    if (textOf(b) != t) return "text \"" + visible(textOf(b)) + "\"";
+    if (b.text() != t) return "text \"" + visible(b.text()) + "\"";
     size_t lines = splitLines(t).size();
     if (b.lineCount() != lines)
         return "lineCount " + std::to_string(b.lineCount()) + ", expected " + std::to_string(lines);
@@ -241,7 +189,7 @@ TEST(EditorBuffer, LoadedTextIsCountedOnce) {
         ASSERT_NE(room, nullptr);
         std::memcpy(room, c.text.data(), c.text.size());
         b.takeText(c.text.size());
-        EXPECT_EQ(textOf(b), c.text) << c.what;
+        EXPECT_EQ(b.text(), c.text) << c.what;
         EXPECT_EQ(b.curPtr, 0u) << c.what << ": the gap in front of the text";
         EXPECT_GT(b.gapLen, 0u) << c.what << ": room to type in without a copy";
         EXPECT_EQ(b.lineCount(), c.lines) << c.what;
@@ -252,7 +200,7 @@ TEST(EditorBuffer, LoadedTextIsCountedOnce) {
     std::memcpy(b.textRoom(3), "abc", 3);
     std::memcpy(b.textRoom(100000) + 3, "\ndef", 4);
     b.takeText(7);
-    EXPECT_EQ(textOf(b), "abc\ndef");
+    EXPECT_EQ(b.text(), "abc\ndef");
     EXPECT_EQ(b.lineCount(), 2u);
     b.textRoom(0);
     b.takeText(0);
@@ -269,10 +217,10 @@ TEST(EditorBuffer, GrowsToMegabytesAndKeepsTheGapWhereItWasPut) {
         ASSERT_TRUE(b.replaceBytes(b.bufLen, b.bufLen, block.data(), uint(block.size())));
     EXPECT_EQ(b.bufLen, 4u << 20);
     EXPECT_EQ(b.lineCount(), 4 * size_t(std::count(block.begin(), block.end(), '\n')) + 1);
-    EXPECT_EQ(b.longestLine(), longestOf(textOf(b))) << "a line across two blocks";
+    EXPECT_EQ(b.longestLine(), longestOf(b.text())) << "a line across two blocks";
     b.moveGap(0);
     EXPECT_EQ(b.curPtr, 0u);
     EXPECT_EQ(b.bufSize, b.gapLen + b.bufLen);
     EXPECT_EQ(std::string(b.buffer + b.gapLen, 200), block.substr(0, 200));
-    EXPECT_EQ(textOf(b), block + block + block + block);
+    EXPECT_EQ(b.text(), block + block + block + block);
 }

@@ -17,69 +17,18 @@
 #include "tv/scroll_bar.h"
 #include "tv/testing/headless_app.h"
 #include "tv/testing/recording_dialog.h"
+#include "tv/testing/text_model.h"
 #include "tv/text.h"
 
 namespace {
 
-std::string textOf(const TEditor& e) {
-    return std::string(e.buffer, e.curPtr) +
-           std::string(e.buffer + e.curPtr + e.gapLen, e.bufLen - e.curPtr);
-}
-
-std::string visible(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else
-            out += char(c);
-    }
-    return out;
-}
+using tv::test::columnIn;
+using tv::test::Line;
+using tv::test::longestOf;
+using tv::test::splitLines;
+using tv::test::visible;
 
 // ---- The model: the same rules on a std::string, written the plain way ------
-
-struct Line {
-    size_t start, end; // end: where the line break (or the text) begins
-};
-
-std::vector<Line> splitLines(const std::string& t) {
-    std::vector<Line> v;
-    size_t start = 0, i = 0;
-    while (i < t.size()) {
-        if (t[i] == '\r' || t[i] == '\n') {
-            v.push_back({start, i});
-            i += (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    v.push_back({start, t.size()});
-    return v;
-}
-
-size_t columnIn(const std::string& t, size_t from, size_t to) {
-    size_t col = 0;
-    for (size_t i = from; i < to; ++i)
-        col = t[i] == '\t' ? (col / 8 + 1) * 8 : col + 1;
-    return col;
-}
-
-size_t longestOf(const std::string& t) {
-    size_t m = 0;
-    for (const Line& l : splitLines(t))
-        m = std::max(m, columnIn(t, l.start, l.end));
-    return m;
-}
 
 struct Model {
     std::string t;
@@ -325,7 +274,7 @@ struct EditorOnScreen {
 // Everything the editor must agree on with the model; empty when it does.
 std::string disagreement(EditorOnScreen& s, const Model& m, bool cursorInView) {
     TEditor& e = *s.editor;
-    std::string t = textOf(e);
+    std::string t = e.text();
     if (e.bufSize != e.bufLen + e.gapLen) return "bufSize is not bufLen + gapLen";
     if (t != m.t) return "text \"" + visible(t) + "\", expected \"" + visible(m.t) + "\"";
     if (e.curPtr != m.cur)
@@ -703,7 +652,7 @@ TEST(EditorMouse, ClickDragHeldOutsideAndWheel) {
     s.app.driver.move(8, 5).release(8, 5);
     pressAt(6, 3);
     EXPECT_EQ(s.editor->curPos, TPoint(6, 4));
-    EXPECT_EQ(textOf(*s.editor).substr(s.editor->selStart, s.editor->selEnd - s.editor->selStart),
+    EXPECT_EQ(s.editor->text().substr(s.editor->selStart, s.editor->selEnd - s.editor->selStart),
               " 2\r\nline 3\r\nline 4");
 
     // Held below the view: every auto tick scrolls a line and extends the selection.
@@ -740,13 +689,13 @@ TEST(EditorText, InsertTextAtTheEndAfterTextEnd) {
     EXPECT_EQ(s.editor->curPtr, s.editor->bufLen);
     const char added[] = "\r\nREM added\r\n";
     EXPECT_TRUE(s.editor->insertText(added, uint(sizeof added - 1), False));
-    EXPECT_EQ(textOf(*s.editor), "first\r\nsecond\r\nREM added\r\n");
+    EXPECT_EQ(s.editor->text(), "first\r\nsecond\r\nREM added\r\n");
     EXPECT_EQ(s.editor->curPtr, s.editor->bufLen) << "behind the text";
     EXPECT_FALSE(s.editor->hasSelection());
     EXPECT_TRUE(s.editor->modified);
     EXPECT_EQ(s.editor->curPos, TPoint(0, 3));
     // Gap at the cursor: the whole text lies in front of it.
-    EXPECT_EQ(std::string(s.editor->buffer, s.editor->curPtr), textOf(*s.editor));
+    EXPECT_EQ(std::string(s.editor->buffer, s.editor->curPtr), s.editor->text());
 
     const char more[] = "x\ty";
     s.handle(keyEvent(kbCtrlHome));
@@ -755,7 +704,7 @@ TEST(EditorText, InsertTextAtTheEndAfterTextEnd) {
     EXPECT_EQ(s.editor->selEnd, 3u);
     EXPECT_EQ(s.editor->curPtr, 3u);
     s.handle(charEvent("Q"));
-    EXPECT_EQ(textOf(*s.editor).substr(0, 7), "Qfirst\r") << "typing replaces the selection";
+    EXPECT_EQ(s.editor->text().substr(0, 7), "Qfirst\r") << "typing replaces the selection";
 }
 
 TEST(EditorText, TypedCharactersBecomeDosBytes) {
@@ -769,7 +718,7 @@ TEST(EditorText, TypedCharactersBecomeDosBytes) {
         EditorOnScreen s;
         TEvent e = charEvent(c.typed);
         s.editor->handleEvent(e);
-        EXPECT_EQ(textOf(*s.editor), c.bytes) << c.typed;
+        EXPECT_EQ(s.editor->text(), c.bytes) << c.typed;
         EXPECT_EQ(e.what, evNothing) << c.typed << ": typing into the editor is taken";
     }
 }

@@ -38,11 +38,6 @@ ushort recordingDialog(int dialog, ...) {
     return dialogAnswer;
 }
 
-std::string textOf(const TEditor& e) {
-    return std::string(e.buffer, e.curPtr) +
-           std::string(e.buffer + e.curPtr + e.gapLen, e.bufLen - e.curPtr);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -296,7 +291,7 @@ TEST_F(FileEditorTest, FileSourceSeamIsUsedForReadingAndWriting) {
     TFileEditor::setFileSource(source);
 
     TFileEditor* e = open("C:/autoexec.bat");
-    EXPECT_EQ(textOf(*e), "ab\r\ncdefg");
+    EXPECT_EQ(e->text(), "ab\r\ncdefg");
     EXPECT_EQ(e->lineCount(), 2u);
     EXPECT_TRUE(e->valid(cmValid));
     message(e, evCommand, cmLineDown, nullptr);
