@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -69,8 +68,10 @@ bool writable(const std::string& hostFolder) {
 std::string parentOf(std::string hostPath) {
     while (hostPath.size() > 1 && hostPath.back() == '/')
         hostPath.pop_back();
-    std::string parent = std::filesystem::path(hostPath).parent_path().string();
-    return parent.empty() ? "." : parent;
+    std::string::size_type slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    std::string::size_type end = hostPath.find_last_not_of('/', slash);
+    return end == std::string::npos ? "/" : hostPath.substr(0, end + 1);
 }
 
 // The host path of a DOS path. The default drive C:, which the real run makes

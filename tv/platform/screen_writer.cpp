@@ -107,6 +107,9 @@ void TScreenWriter::resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     invalidate();
+    // A whole screen's bytes (about three a cell) fit without growing the
+    // buffer, which is kept from frame to frame.
+    out_.reserve(size_t(width_) * size_t(height_) * 4);
 }
 
 void TScreenWriter::invalidate() {
@@ -312,7 +315,7 @@ std::string TScreenWriter::repString(char32_t glyph, int count) const {
     return param(caps_.rep, int(glyph), count);
 }
 
-std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorState& cursor) {
+const std::string& TScreenWriter::compose(const TScreenBuffer& screen, const TCursorState& cursor) {
     out_.clear();
     int w = std::min(width_, screen.width), h = std::min(height_, screen.height);
     bool wantCursor = cursor.visible && cursor.where.x >= 0 && cursor.where.y >= 0 &&
@@ -416,7 +419,5 @@ std::string TScreenWriter::compose(const TScreenBuffer& screen, const TCursorSta
             cursorShown_ = Visibility::Shown;
         }
     }
-    std::string result;
-    result.swap(out_);
-    return result;
+    return out_;
 }

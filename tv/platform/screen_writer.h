@@ -40,8 +40,8 @@ public:
 
     // The bytes that make the terminal show `screen` with `cursor`; the copy
     // of the terminal is updated as if they were written. A screen larger than
-    // the terminal is clipped.
-    std::string compose(const TScreenBuffer& screen, const TCursorState& cursor);
+    // the terminal is clipped. The bytes stay valid until the next compose.
+    const std::string& compose(const TScreenBuffer& screen, const TCursorState& cursor);
 
     // Colours the composed output can show: 1 (monochrome), 8 or 16.
     int colorCount() const;

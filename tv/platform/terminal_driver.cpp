@@ -204,7 +204,7 @@ void TTerminalDriver::flush(const TScreenBuffer& screen, const TCursorState& cur
     // background, nothing is drawn; the copy of the screen stays as it was,
     // so the next flush after resume is exact.
     if (!open_ || suspended_ || signals_.holder() != Holder::driver) return;
-    std::string bytes = writer_->compose(screen, cursor);
+    const std::string& bytes = writer_->compose(screen, cursor);
     if (!bytes.empty()) writeAll(bytes);
 }
 
