@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+// The name is the one --wrap gives the linker's reference.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" char* __wrap___cxa_demangle(const char*, char*, std::size_t*, int* status) {
     if (status != nullptr) *status = -2; // not a name this demangler takes
     return nullptr;
