@@ -15,6 +15,10 @@ unset TMUX TMUX_PANE
 
 # tmux on this scenario's own server, with no configuration file read.
 tm() { tmux -L "$server" -f /dev/null "$@"; }
+# The last command of a pane's command line: the pane, with the screen and the
+# terminal modes the installer left, stays until its session is killed (tmux's
+# remain-on-exit would keep the screen but not the cursor's visibility).
+hold_pane='exec tail -f /dev/null'
 
 # Runs the command until it succeeds, looking every 50 ms for up to $1 seconds
 # of wall time; returns 1 when the time is up.
@@ -55,7 +59,7 @@ start_demo() {
     demo_runs=$((demo_runs + 1))
     session="kirnex-$demo_runs"
     tm new-session -d -s "$session" -x 80 -y 25 \
-        "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist -- $*; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+        "env LANG=C.UTF-8 KIRNEX_DOS_VERSION=${DOS_VERSION:-0} bash -c 'stty -g > $work/stty.before; KIRNEX_DEMO_DIR=$demo $repo/scripts/demo --no-build --dist $dist -- $*; echo \$? > $work/code; stty -g > $work/stty.after; $hold_pane'"
     tm kill-session -t "=$previous" 2>/dev/null || true
 }
 

@@ -19,7 +19,7 @@ for sig in TERM HUP; do
     runs=$((runs + 1))
     session="program-$runs"
     tm new-session -d -s "$session" -x 80 -y 25 \
-        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex; echo \$? > $work/code; stty -g > $work/stty.after; sleep 600'"
+        "env LANG=C.UTF-8 bash -c 'stty -g > $work/stty.before; cd $copy && KIRNEX_DRIVE_C=$work/c KIRNEX_DRIVE_A=$work/a ./kirnex; echo \$? > $work/code; stty -g > $work/stty.after; $hold_pane'"
     tm kill-session -t "=$previous" 2>/dev/null || true
     walk_to_extraction sleep
 

@@ -52,7 +52,7 @@ for t in "${types[@]}"; do
         locale_of[$s]=$locale
         expected_of[$s]=$expected
         tm new-session -d -s "$s" -x "$width" -y "$height" \
-            "cd $dist && env ${machine[*]} TERM=$t LANG=$locale LC_ALL=$locale bash -c 'stty -g > $work/$s.before; ./kirnex; echo \$? > $work/$s.code; stty -g > $work/$s.after; sleep 600'"
+            "cd $dist && env ${machine[*]} TERM=$t LANG=$locale LC_ALL=$locale bash -c 'stty -g > $work/$s.before; ./kirnex; echo \$? > $work/$s.code; stty -g > $work/$s.after; $hold_pane'"
     done
 done
 if [ ${#sessions[@]} -eq 0 ]; then

@@ -16,7 +16,7 @@ set -e
 case "$msg" in kirnex:*) ;; *) fail "no terminal: unexpected message: $msg" ;; esac
 
 tm new-session -d -s "$session" -x 80 -y 25 \
-    "cd $dist; TERM=kirnex-no-such-terminal KIRNEX_DRIVE_C=$work ./kirnex 2> $work/err | tee $work/out; echo \${PIPESTATUS[0]} > $work/code; sleep 600"
+    "cd $dist; TERM=kirnex-no-such-terminal KIRNEX_DRIVE_C=$work ./kirnex 2> $work/err | tee $work/out; echo \${PIPESTATUS[0]} > $work/code; $hold_pane"
 wait_for "Next (n), Exit (e) [Next]:"
 keys -l q
 keys Enter

@@ -91,11 +91,12 @@ expect_exit() {
     [ "$(cat "$work/code" 2>/dev/null)" = "$1" ] ||
         fail "exit code $(cat "$work/code" 2>/dev/null), expected $1"
 }
-# Starts a command line in a fresh pane that records the exit code.
+# Starts a command line in a fresh pane that records the exit code; the pane
+# stays, with what the command left on it, until the session is killed.
 start() {
     rm -f "$work/code"
     tmux kill-session -t deb 2>/dev/null || true
-    tmux new-session -d -s deb -x 80 -y 25 "$1; echo \$? > '$work/code'; sleep 600"
+    tmux new-session -d -s deb -x 80 -y 25 "$1; echo \$? > '$work/code'; exec tail -f /dev/null"
 }
 machine="TERM=xterm-256color LANG=C.UTF-8 KIRNEX_DRIVE_C='$work/c' KIRNEX_REGISTRY='$work/registry.reg'"
 mkdir -p "$work/c" "$work/elsewhere"
