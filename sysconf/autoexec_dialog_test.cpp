@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dos/drives.h"
-#include "dos/file_replacement.h"
 #include "dos/testing/temp_drives.h"
+#include "sysconf/dos_file_source.h"
 #include "tv/file_editor.h"
 #include "tv/testing/headless_app.h"
 #include "tv/testing/screen_reading.h"
@@ -39,24 +39,12 @@ std::string textOf(const TEditor* e) {
            std::string(e->buffer + e->curPtr + e->gapLen, e->bufLen - e->curPtr);
 }
 
-// A DOS file name read as the installer's editors read it.
-TEditorReadResult readAsTheInstallerDoes(const char* name,
-                                         const std::function<char*(size_t)>& room) {
-    std::optional<std::string> host = dos::userFileToRead(name);
-    if (!host) {
-        TEditorReadResult r;
-        r.error = errno;
-        return r;
-    }
-    return TFileEditor::readHostFile(host->c_str(), room);
-}
-
 // Drive C: in a fresh folder, an application on the headless screen, and file
 // editors reading DOS paths as the installer's do.
 class AutoexecMachine {
 public:
     explicit AutoexecMachine(int width = 80, int height = 25) : ui(width, height) {
-        TFileEditor::setFileSource({readAsTheInstallerDoes, {}});
+        TFileEditor::setFileSource({readDosFile, {}});
     }
     ~AutoexecMachine() { TFileEditor::setFileSource({}); }
 

@@ -24,6 +24,7 @@
 #include "safefile/testing/files.h"
 #include "safefile/testing/temp_folder.h"
 #include "sysconf/autoexec_dialog.h"
+#include "sysconf/dos_file_source.h"
 #include "tv/file_editor.h"
 #include "tv/testing/headless_app.h"
 #include "tv/testing/screen_reading.h"
@@ -145,21 +146,10 @@ struct Answer {
     bool saved = false;
 };
 
-TEditorReadResult readAsTheInstallerDoes(const char* name,
-                                         const std::function<char*(size_t)>& room) {
-    std::optional<std::string> host = dos::userFileToRead(name);
-    if (!host) {
-        TEditorReadResult r;
-        r.error = errno;
-        return r;
-    }
-    return TFileEditor::readHostFile(host->c_str(), room);
-}
-
 Answer answerDialog(ushort command, const char* installDir = "C:/KAVRO",
                     const std::function<void()>& beforeSave = {}) {
     THeadlessApp ui(80, 25);
-    TFileEditor::setFileSource({readAsTheInstallerDoes, {}});
+    TFileEditor::setFileSource({readDosFile, {}});
     auto* d = new TAutoexecDialog;
     d->propose(installDir);
     Answer a;
