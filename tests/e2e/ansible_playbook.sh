@@ -32,17 +32,7 @@ for h in host1 host2 host3; do
     mkdir -p "$hosts/$h/c" "$hosts/$h/a"
     cp "$repo/demo/autoexec.bat" "$hosts/$h/c/AUTOEXEC.BAT"
 done
-python3 - "$repo/demo/packages" "$hosts"/host*/a <<'PY'
-import os, sys, zipfile
-base = sys.argv[1]
-for target in sys.argv[2:]:
-    for pkg in sorted(os.listdir(base)):
-        with zipfile.ZipFile(f"{target}/{pkg}.zip", "w") as z:
-            for root, _, files in os.walk(os.path.join(base, pkg)):
-                for f in sorted(files):
-                    full = os.path.join(root, f)
-                    z.write(full, os.path.relpath(full, os.path.join(base, pkg)))
-PY
+demo_archives "$hosts"/host*/a
 
 # The inventory: host3's packages folder given as $1 (a drive letter of its
 # own in the last runs); $2, when given, makes host1 a DOS 7 machine whose

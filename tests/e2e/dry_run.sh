@@ -10,15 +10,10 @@ m=$work/machine
 mkdir -p "$m/c" "$m/a/empty" "$m/a/bad_kind/dir.zip" "$m/a/bad_zip" "$m/a/bad_link" \
     "$m/a/bad_climb" "$m/state" "$m/cwd" "$work/nodrive"
 cp "$repo/demo/autoexec.bat" "$m/c/AUTOEXEC.BAT"
-python3 - "$repo/demo/packages" "$m/a" <<'PY'
-import os, sys, zipfile
-base, target = sys.argv[1], sys.argv[2]
-for pkg in sorted(os.listdir(base)):
-    with zipfile.ZipFile(f"{target}/{pkg}.zip", "w") as z:
-        for root, _, files in os.walk(os.path.join(base, pkg)):
-            for f in sorted(files):
-                full = os.path.join(root, f)
-                z.write(full, os.path.relpath(full, os.path.join(base, pkg)))
+demo_archives "$m/a"
+python3 - "$m/a" <<'PY'
+import sys, zipfile
+target = sys.argv[1]
 link = zipfile.ZipInfo("bin/kv")
 link.external_attr = 0o120777 << 16
 with zipfile.ZipFile(f"{target}/bad_link/link.zip", "w") as z:

@@ -133,6 +133,9 @@ expect_terminal_restored() {
     [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
 }
 
+# The demo's package archives, made in each folder given.
+demo_archives() { python3 "$repo/tests/e2e/demo_archives.py" "$repo/demo/packages" "$@"; }
+
 # Every file of the demo's package archives is under C:/KAVRO.
 expect_demo_packages_extracted() {
     local f

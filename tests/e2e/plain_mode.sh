@@ -8,10 +8,12 @@
 source "$(dirname "$0")/lib.sh"
 python3 -c 'import pexpect' 2>/dev/null || { echo "python3-pexpect is not installed: skipped"; exit 77; }
 python3 - "$dist" "$work" "$repo" <<'PY'
-import os, shutil, stat, subprocess, sys, zipfile
+import os, shutil, stat, subprocess, sys
 import pexpect
 
 dist, work, repo = sys.argv[1:4]
+sys.path.insert(0, repo + "/tests/e2e")
+import demo_archives
 machines = 0
 
 def fail(message):
@@ -27,13 +29,7 @@ def machine(dos_version="0"):
     os.makedirs(root + "/c")
     os.makedirs(root + "/a/EMPTY")
     shutil.copy(repo + "/demo/autoexec.bat", root + "/c/AUTOEXEC.BAT")
-    src = repo + "/demo/packages"
-    for name in sorted(os.listdir(src)):
-        with zipfile.ZipFile("%s/a/%s.zip" % (root, name), "w") as z:
-            for folder, _, files in sorted(os.walk(src + "/" + name)):
-                for f in sorted(files):
-                    z.write(os.path.join(folder, f),
-                            os.path.relpath(os.path.join(folder, f), src + "/" + name))
+    demo_archives.make(repo + "/demo/packages", root + "/a")
     env = {"PATH": os.environ["PATH"], "HOME": root, "LANG": "C.UTF-8", "TERM": "xterm",
            "KIRNEX_DRIVE_C": root + "/c", "KIRNEX_DRIVE_A": root + "/a",
            "KIRNEX_REGISTRY": root + "/registry.reg", "KIRNEX_DOS_VERSION": dos_version,
