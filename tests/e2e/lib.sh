@@ -133,6 +133,18 @@ expect_terminal_restored() {
     [ "$flags" = "0 0 1" ] || fail "terminal state after exit (alternate mouse cursor): $flags"
 }
 
+# From Welcome to the packages page with the keyboard (Next, the default
+# installation directory), and the folder $1 given there.
+enter_packages_folder() {
+    wait_for "Welcome to KAVRO"
+    keys Enter
+    wait_for "Enter the KAVRO installation path:"
+    keys Enter
+    wait_for "Enter KAVRO packages directory:"
+    keys -l "$1"
+    keys Enter
+}
+
 # The demo's package archives, made in each folder given.
 demo_archives() { python3 "$repo/tests/e2e/demo_archives.py" "$repo/demo/packages" "$@"; }
 
@@ -150,13 +162,7 @@ expect_demo_packages_extracted() {
 # $child its program named $1 (unzip, or a stand-in under another name).
 walk_to_extraction() {
     local program=$1
-    wait_for "Welcome to KAVRO"
-    keys Enter
-    wait_for "Enter the KAVRO installation path:"
-    keys Enter
-    wait_for "Enter KAVRO packages directory:"
-    keys -l "A:/"
-    keys Enter
+    enter_packages_folder "A:/"
     wait_for "Extracting KAVRO packages..."
     pid=$(installer_pid)
     child=

@@ -10,13 +10,7 @@ DOS_VERSION=7
 disable_numeric_tails_in_a_first_run
 
 start_demo
-wait_for "Welcome to KAVRO"
-keys Enter
-wait_for "Enter the KAVRO installation path:"
-keys Enter
-wait_for "Enter KAVRO packages directory:"
-keys -l "A:/EMPTY"
-keys Enter
+enter_packages_folder "A:/EMPTY"
 wait_for_words "Package extraction failed: unzip ended with code 9."
 keys Enter
 wait_for "Enter KAVRO packages directory:"

@@ -16,13 +16,7 @@ listing() { (cd "$drive_c" && find . -printf '%y %p %l\n' | LC_ALL=C sort &&
 listing >"$work/before"
 
 start_demo
-wait_for "Welcome to KAVRO"
-keys Enter
-wait_for "Enter the KAVRO installation path:"
-keys Enter
-wait_for "Enter KAVRO packages directory:"
-keys -l "A:"
-keys Enter
+enter_packages_folder "A:"
 save_autoexec_changes
 expect_demo_packages_extracted
 [ -f "$drive_c/KAVRO/KIRNEX.LOG" ] || fail "the installation wrote no KIRNEX.LOG"
